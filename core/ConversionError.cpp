@@ -1,0 +1,41 @@
+#include "ConversionError.h"
+
+namespace pirokel {
+
+std::string_view ErrorReason(ConversionError error)
+{
+    switch (error) {
+    case ConversionError::CannotOpen: return "cannot be opened for reading";
+    case ConversionError::ShorterThanHeaders: return "shorter than its headers";
+    case ConversionError::ReadFailed: return "read error";
+    case ConversionError::UnsupportedHeader: return "unsupported info header";
+    case ConversionError::UnsupportedOffset: return "pixel data not where expected";
+    case ConversionError::UnsupportedCompression: return "compressed pixel data";
+    case ConversionError::BadDimensions: return "width or height below 1";
+    case ConversionError::TooLarge: return "image size too large";
+    case ConversionError::TruncatedPixels: return "file shorter than its pixel rows";
+    case ConversionError::WriteFailed: return "output could not be written";
+    }
+    return "unknown";
+}
+
+std::string ErrorLogLine(ConversionError error, std::string_view fileName)
+{
+    std::string line(fileName);
+    switch (error) {
+    case ConversionError::CannotOpen:
+    case ConversionError::ShorterThanHeaders:
+    case ConversionError::ReadFailed:
+        line += "は読み込めません。";
+        break;
+    case ConversionError::WriteFailed:
+        line += "の書き込みに失敗しました。";
+        break;
+    default:
+        line += "は対応していない形式です。";
+        break;
+    }
+    return line;
+}
+
+}  // namespace pirokel

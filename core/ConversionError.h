@@ -1,0 +1,28 @@
+// What can go wrong with one file, and how each outcome reads in the log.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace pirokel {
+
+enum class ConversionError {
+    CannotOpen,              // missing, a directory, or no read permission
+    ShorterThanHeaders,      // fewer bytes than the headers the file must have
+    ReadFailed,              // the system reported an error while reading
+    UnsupportedHeader,       // an info header form the loads do not take
+    UnsupportedOffset,       // the pixel data do not start where the loads take them
+    UnsupportedCompression,  // compressed pixel data
+    BadDimensions,           // width or height below 1
+    TooLarge,                // row or image size beyond what the format can hold
+    TruncatedPixels,         // the file ends before its last pixel row
+    WriteFailed,             // the output could not be written or put in place
+};
+
+// Short English reason, for diagnostics and tests.
+std::string_view ErrorReason(ConversionError error);
+
+// The file's log line: its name followed by the reason in the user's terms.
+std::string ErrorLogLine(ConversionError error, std::string_view fileName);
+
+}  // namespace pirokel

@@ -1,0 +1,41 @@
+// A byte buffer for whole images. Unlike std::vector it can be sized without
+// touching its bytes: a zeroed buffer comes from calloc, whose large blocks are
+// fresh zero pages, and a buffer that a load fills completely is not zeroed
+// first. The old content is released before the new size is taken, so two
+// images never sit in one buffer's place at once.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <span>
+
+namespace pirokel {
+
+class PixelBuffer {
+public:
+    // Fresh size, every byte zero.
+    void AssignZeroed(std::size_t size);
+    // Fresh size whose bytes the caller overwrites in full before reading.
+    void AssignForOverwrite(std::size_t size);
+    void Release();
+
+    std::uint8_t* data() { return m_bytes.get(); }
+    const std::uint8_t* data() const { return m_bytes.get(); }
+    std::size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    std::uint8_t& operator[](std::size_t index) { return m_bytes[index]; }
+    std::uint8_t operator[](std::size_t index) const { return m_bytes[index]; }
+    std::span<std::uint8_t> bytes() { return {data(), m_size}; }
+    std::span<const std::uint8_t> bytes() const { return {data(), m_size}; }
+
+private:
+    struct FreeBytes {
+        void operator()(std::uint8_t* bytes) const { std::free(bytes); }
+    };
+    std::unique_ptr<std::uint8_t[], FreeBytes> m_bytes;
+    std::size_t m_size = 0;
+};
+
+}  // namespace pirokel

@@ -1,0 +1,42 @@
+// The settings file beside the executable: its base name with ".ini", in its
+// directory. The path is rebuilt on every call and nothing is cached, so a
+// value written is seen by the next read, and so is an edit made by hand
+// while the program runs.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace pirokel {
+
+class Settings {
+public:
+    virtual ~Settings() = default;
+    // The stored text with blanks trimmed at both ends; empty when the file,
+    // the section or the key is missing. Values are cut to 510 bytes.
+    virtual std::string ReadSetting(std::string_view section, std::string_view key) = 0;
+    // Stores value under key in section. A failed write goes unnoticed.
+    virtual void WriteSetting(std::string_view section, std::string_view key, std::string_view value) = 0;
+};
+
+// The path of the running executable, asked of the system on every call.
+std::filesystem::path RunningExecutablePath();
+
+class IniSettings final : public Settings {
+public:
+    // executablePath is asked on every call; tests point it into a temporary directory.
+    explicit IniSettings(std::function<std::filesystem::path()> executablePath = RunningExecutablePath);
+
+    std::string ReadSetting(std::string_view section, std::string_view key) override;
+    void WriteSetting(std::string_view section, std::string_view key, std::string_view value) override;
+
+    // The settings file's path for the current executable path.
+    std::filesystem::path FilePath() const;
+
+private:
+    std::function<std::filesystem::path()> m_executablePath;
+};
+
+}  // namespace pirokel

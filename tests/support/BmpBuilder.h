@@ -1,0 +1,51 @@
+// Tiny BMP files built in the test itself from byte helpers.
+#pragma once
+
+#include "core/BitmapRecords.h"
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace pirokel::test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+void AppendU16(Bytes& bytes, std::uint16_t value);
+void AppendU32(Bytes& bytes, std::uint32_t value);
+
+struct Colour {
+    std::uint8_t red = 0, green = 0, blue = 0;
+    friend bool operator==(const Colour&, const Colour&) = default;
+};
+
+// A picture as rows of colours, rows[0] being the top row of the picture.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<Colour> pixels;  // row-major, top row first
+    Colour& at(int x, int y) { return pixels[static_cast<std::size_t>(y) * width + x]; }
+    const Colour& at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+};
+Picture MakePicture(int width, int height, Colour fill = {});
+
+// Canonical headers: 14-byte file header, 40-byte info header.
+Bytes InfoHeaderBytes(const BITMAPINFOHEADER& header);
+Bytes FileHeaderBytes(std::uint32_t fileSize, std::uint32_t pixelOffset);
+
+// A canonical 24-bit file of the picture (bottom-up, padded rows).
+Bytes TrueColourBmp(const Picture& picture);
+
+// A canonical 8-bit file: the colour table (padded to 256 entries with zeros)
+// and rows of indices, indices[0] being the top row.
+Bytes IndexedBmp(int width, int height, const std::vector<RGBQUAD>& table, const std::vector<std::uint8_t>& indices);
+
+// A file with only the two headers and the given bit count (for 1, 4, 16, 32 bits).
+Bytes HeadersOnlyBmp(int width, int height, std::uint16_t bitCount);
+
+void WriteFile(const std::filesystem::path& path, const Bytes& bytes);
+Bytes ReadFile(const std::filesystem::path& path);
+
+}  // namespace pirokel::test
