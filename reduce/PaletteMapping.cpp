@@ -1,0 +1,196 @@
+// Maps every pixel to the popularity palette. A walk over the stored rows
+// decides each bin once, at the first pixel met in it: a winning bin's entry
+// takes that pixel's exact colour; any other bin is given the entry nearest to
+// its corner colour among the palette as it stands at that moment (winners not
+// yet met still hold corner colours), lowest index on ties, and keeps that
+// entry for all its later pixels even if the palette changes afterwards.
+//
+// Since a bin's answer depends only on when it is first met, the work is done
+// in three steps with the same result: find each bin's first pixel (row bands
+// side by side), decide the bins in the order of those first pixels, then
+// store every pixel's index by its bin (row bands side by side again).
+#include "Passes.h"
+
+#include "FormTraits.h"
+#include "RowBands.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+namespace pirokel {
+namespace {
+
+constexpr std::uint64_t notMet = std::numeric_limits<std::uint64_t>::max();
+
+struct FirstPixel {
+    std::uint64_t position = notMet;  // y * width + x, in storage order
+    std::uint8_t blue = 0, green = 0, red = 0;
+};
+using FirstPixels = std::array<FirstPixel, 4096>;
+
+// Each band notes the first pixel of every bin it meets; the earliest band's
+// note wins, since bands are in storage order.
+void FindFirstPixels(const ConversionWorkspace& workspace, const FormTraits& traits, FirstPixels& first)
+{
+    const std::int64_t width = workspace.infoHeader.biWidth;
+    const std::int64_t height = workspace.infoHeader.biHeight;
+    const std::int64_t stride = SourceStride(workspace, traits);
+    const std::uint8_t* source = workspace.sourcePixels.data();
+    const int bandCount = RowBandCount(width, height);
+    std::vector<FirstPixels> bandFirst(static_cast<std::size_t>(bandCount));
+
+    std::array<int, 256> keyOfIndex{};
+    if (traits.indexedSource)
+        for (std::size_t i = 0; i < 256; ++i) {
+            const RGBQUAD& c = workspace.palette256[i];
+            keyOfIndex[i] = BinKey(traits, c.rgbBlue, c.rgbGreen, c.rgbRed);
+        }
+
+    ForEachRowBand(height, bandCount, [&](const RowBand& band) {
+        FirstPixels& local = bandFirst[static_cast<std::size_t>(band.index)];
+        for (std::int64_t y = band.firstRow; y < band.endRow; ++y) {
+            const std::uint8_t* row = source + y * stride;
+            for (std::int64_t x = 0; x < width; ++x) {
+                std::uint8_t blue, green, red;
+                int key;
+                if (traits.indexedSource) {
+                    const RGBQUAD& c = workspace.palette256[row[x]];
+                    blue = c.rgbBlue, green = c.rgbGreen, red = c.rgbRed;
+                    key = keyOfIndex[row[x]];
+                } else {
+                    blue = row[3 * x], green = row[3 * x + 1], red = row[3 * x + 2];
+                    key = BinKey(traits, blue, green, red);
+                }
+                FirstPixel& note = local[static_cast<std::size_t>(key)];
+                if (note.position == notMet)
+                    note = {static_cast<std::uint64_t>(y * width + x), blue, green, red};
+            }
+        }
+    });
+
+    first = bandFirst[0];
+    for (std::size_t b = 1; b < bandFirst.size(); ++b)
+        for (int k = 0; k < traits.binCount; ++k)
+            if (first[static_cast<std::size_t>(k)].position == notMet)
+                first[static_cast<std::size_t>(k)] = bandFirst[b][static_cast<std::size_t>(k)];
+}
+
+int Distance(const RGBQUAD& entry, const RGBQUAD& corner)
+{
+    const int blue = entry.rgbBlue - corner.rgbBlue;
+    const int green = entry.rgbGreen - corner.rgbGreen;
+    const int red = entry.rgbRed - corner.rgbRed;
+    return blue * blue + green * green + red * red;
+}
+
+// Decides every bin that occurs, as the walk would at its first pixel.
+void DecideBins(ConversionWorkspace& workspace, const FormTraits& traits, const FirstPixels& first)
+{
+    const int paletteSize = traits.paletteSize;
+    std::span<RGBQUAD> palette = TargetPalette(workspace, traits);
+    auto& binSlot = workspace.binSlot;
+
+    // When each entry stops holding its corner colour: the first pixel of its
+    // winning bin, or never.
+    std::vector<RGBQUAD> corner(palette.begin(), palette.begin() + paletteSize);
+    std::vector<std::uint64_t> refinedAt(static_cast<std::size_t>(paletteSize), notMet);
+    std::vector<int> losers;
+    for (int key = 0; key < traits.binCount; ++key) {
+        const FirstPixel& pixel = first[static_cast<std::size_t>(key)];
+        if (pixel.position == notMet)
+            continue;
+        const int slot = binSlot[static_cast<std::size_t>(key)];
+        if (slot >= paletteSize && slot < 2 * paletteSize) {
+            const int entry = slot - paletteSize;
+            refinedAt[static_cast<std::size_t>(entry)] = pixel.position;
+            SetColour(palette[static_cast<std::size_t>(entry)], pixel.blue, pixel.green, pixel.red);
+            binSlot[static_cast<std::size_t>(key)] = static_cast<std::int16_t>(entry);
+        } else if (slot >= 2 * paletteSize) {
+            losers.push_back(key);
+        }
+    }
+
+    // A losing bin sees each entry as it stood when the bin's first pixel was
+    // met. Positions are unique per pixel, so "before" is never ambiguous.
+    auto nearest = [&](int key) {
+        const std::uint64_t when = first[static_cast<std::size_t>(key)].position;
+        const RGBQUAD target = CornerColour(traits, key);
+        int best = std::numeric_limits<int>::max();
+        int bestEntry = 0;
+        for (int e = 0; e < paletteSize; ++e) {
+            const RGBQUAD& seen = refinedAt[static_cast<std::size_t>(e)] < when ? palette[static_cast<std::size_t>(e)]
+                                                                              : corner[static_cast<std::size_t>(e)];
+            const int distance = Distance(seen, target);
+            if (distance < best) {
+                best = distance;
+                bestEntry = e;
+            }
+        }
+        return bestEntry;
+    };
+    std::vector<std::int16_t> answers(losers.size());
+    const int bandCount = losers.size() > 256 ? RowBandCount(std::int64_t{1} << 20, 64) : 1;
+    ForEachRowBand(static_cast<std::int64_t>(losers.size()), bandCount, [&](const RowBand& band) {
+        for (std::int64_t i = band.firstRow; i < band.endRow; ++i)
+            answers[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(nearest(losers[static_cast<std::size_t>(i)]));
+    });
+    for (std::size_t i = 0; i < losers.size(); ++i)
+        binSlot[static_cast<std::size_t>(losers[i])] = answers[i];
+}
+
+void StoreIndices(ConversionWorkspace& workspace, const FormTraits& traits)
+{
+    const std::int64_t width = workspace.infoHeader.biWidth;
+    const std::int64_t height = workspace.infoHeader.biHeight;
+    const std::int64_t sourceStride = SourceStride(workspace, traits);
+    const std::int64_t outputStride = OutputStride(workspace, traits);
+    workspace.outputPixels.AssignZeroed(static_cast<std::size_t>(outputStride * height));
+    const std::uint8_t* source = workspace.sourcePixels.data();
+    std::uint8_t* output = workspace.outputPixels.data();
+
+    // Every bin that occurs is decided now; bins that do not occur are never looked up.
+    std::array<std::uint8_t, 4096> indexOfBin{};
+    for (int key = 0; key < traits.binCount; ++key) {
+        const int slot = workspace.binSlot[static_cast<std::size_t>(key)];
+        indexOfBin[static_cast<std::size_t>(key)] = slot < traits.paletteSize ? static_cast<std::uint8_t>(slot) : 0;
+    }
+    std::array<std::uint8_t, 256> indexOfSource{};
+    if (traits.indexedSource)
+        for (std::size_t i = 0; i < 256; ++i) {
+            const RGBQUAD& c = workspace.palette256[i];
+            indexOfSource[i] = indexOfBin[static_cast<std::size_t>(BinKey(traits, c.rgbBlue, c.rgbGreen, c.rgbRed))];
+        }
+
+    ForEachRowBand(height, RowBandCount(width, height), [&](const RowBand& band) {
+        for (std::int64_t y = band.firstRow; y < band.endRow; ++y) {
+            const std::uint8_t* row = source + y * sourceStride;
+            std::uint8_t* out = output + y * outputStride;
+            if (traits.indexedSource) {
+                for (std::int64_t x = 0; x < width; ++x)
+                    StorePackedIndex(out, x, indexOfSource[row[x]]);
+            } else if (traits.packedOutput) {
+                for (std::int64_t x = 0; x < width; ++x)
+                    StorePackedIndex(out, x, indexOfBin[static_cast<std::size_t>(BinKey(traits, row[3 * x], row[3 * x + 1], row[3 * x + 2]))]);
+            } else {
+                for (std::int64_t x = 0; x < width; ++x)
+                    out[x] = indexOfBin[static_cast<std::size_t>((row[3 * x + 2] >> 4) << 8 | (row[3 * x + 1] >> 4) << 4 | row[3 * x] >> 4)];
+            }
+        }
+    });
+}
+
+}  // namespace
+
+void MapToPalette(ConversionWorkspace& workspace, ReductionForm form)
+{
+    const FormTraits traits = TraitsOf(form);
+    FirstPixels first;
+    FindFirstPixels(workspace, traits, first);
+    DecideBins(workspace, traits, first);
+    StoreIndices(workspace, traits);
+}
+
+}  // namespace pirokel
