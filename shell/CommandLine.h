@@ -1,0 +1,22 @@
+// The paths a command-line run converts. Where the system hands the program one
+// argument text (Windows), SplitCommandLine cuts it into paths; where it hands
+// over the arguments already split (argv), each argument is one path.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pirokel {
+
+// Paths separated by blanks (U+0020 only; a tab is a path character). A path
+// that begins with a double quote may hold blanks, and inside it two double
+// quotes stand for one; the outer pair is removed at the end. A closing quote
+// followed by anything but a blank or a second quote rejects the whole text,
+// giving no paths. A path that is a lone double quote stays that one character.
+std::vector<std::string> SplitCommandLine(std::string_view argumentText);
+
+// The arguments after the program's own name, each one path exactly as given.
+std::vector<std::string> PathsFromArguments(int argc, const char* const* argv);
+
+}  // namespace pirokel

@@ -1,0 +1,71 @@
+#include "shell/CommandLine.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace pirokel {
+namespace {
+
+using Paths = std::vector<std::string>;
+
+TEST(SplitCommandLineTest, CutsTheArgumentTextIntoPaths)
+{
+    struct Row {
+        const char* name;
+        const char* text;
+        Paths expected;
+    };
+    const Row rows[] = {
+        {"blank separates", "a.bmp b.bmp", {"a.bmp", "b.bmp"}},
+        {"blanks at the ends and in runs only separate", "  a.bmp   b.bmp  ", {"a.bmp", "b.bmp"}},
+        {"outer quotes go, inner blank stays", R"("C:\My Pictures\a.bmp" b.bmp)", {R"(C:\My Pictures\a.bmp)", "b.bmp"}},
+        {"doubled quote inside quotes stands for one", R"("a ""x"" b.bmp")", {R"(a "x" b.bmp)"}},
+        {"quote in a bare token quotes nothing", R"(ab"c d")", {R"(ab"c)", R"(d")"}},
+        {"quotes inside a bare token stay", R"(x""y)", {R"(x""y)"}},
+        {"never closed keeps its leading quote", R"("abc def)", {R"("abc def)"}},
+        {"two quotes give the empty path", R"("")", {""}},
+        {"empty path among others", R"("" a "b c")", {"", "a", "b c"}},
+        {"doubled quote then the closing quote", R"("a"")", {"a"}},
+        {"three quotes: opening and a doubled one", R"(""")", {""}},
+        {"doubled quote ends the text after another", R"("x""")", {R"(x")"}},
+        {"doubled quote before a blank keeps quoting", R"("a"" b")", {R"(a" b)"}},
+        {"closing quote then trailing blanks", R"("a"   )", {"a"}},
+        {"tab is a path character", "a.bmp\tb.bmp", {"a.bmp\tb.bmp"}},
+        {"tab inside quotes", "\"a\tb\"", {"a\tb"}},
+        {"multibyte text passes unchanged", "\"写真 1.bmp\" 絵.bmp", {"写真 1.bmp", "絵.bmp"}},
+        {"blanks only", "     ", {}},
+        {"empty text", "", {}},
+        // A lone quote has no outer pair to take off, so it stays a one-character path.
+        {"single quote alone", R"(")", {R"(")"}},
+        {"single quote after a blank", R"(a.bmp ")", {"a.bmp", R"(")"}},
+        {"quote before trailing blanks opens a quoted path", R"( "  )", {R"("  )"}},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(SplitCommandLine(row.text), row.expected) << row.name;
+}
+
+TEST(SplitCommandLineTest, QuotedPathGluedToMoreTextRejectsTheWholeText)
+{
+    const char* texts[] = {
+        R"("a"b)",
+        R"(first.bmp "a"b last.bmp)",
+        R"("a b"c.bmp)",
+        "\"a\"\tb",
+        R"("a""b"c)",
+    };
+    for (const char* text : texts)
+        EXPECT_EQ(SplitCommandLine(text), Paths{}) << text;
+}
+
+TEST(PathsFromArgumentsTest, EachArgumentAfterTheProgramIsOnePathAsGiven)
+{
+    const char* argv[] = {"/usr/bin/pirokel", "a b.bmp", R"("quoted".bmp)", "", "  padded  ", "写真.bmp", "x\ty", nullptr};
+    EXPECT_EQ(PathsFromArguments(7, argv), (Paths{"a b.bmp", R"("quoted".bmp)", "", "  padded  ", "写真.bmp", "x\ty"}));
+    EXPECT_EQ(PathsFromArguments(1, argv), Paths{});
+    EXPECT_EQ(PathsFromArguments(0, argv), Paths{});
+}
+
+}  // namespace
+}  // namespace pirokel
