@@ -1,0 +1,303 @@
+// Reading sources and writing results: layouts, sizes, kept fields, carried
+// palette entries, refusals of sources outside the limits, and writes that
+// never leave a partial or stale file.
+#include "WorkspaceFixtures.h"
+
+#include "core/BitmapFiles.h"
+#include "reduce/Passes.h"
+#include "tests/support/TemporaryDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <csignal>
+#include <sys/resource.h>
+
+namespace pirokel::test {
+namespace {
+
+using enum ReductionForm;
+namespace fs = std::filesystem;
+
+std::uint32_t U32At(const Bytes& bytes, std::size_t at)
+{
+    return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<std::uint32_t>(bytes[at + 3]) << 24;
+}
+
+TEST(Strides, FollowTheRowPaddingRule)
+{
+    struct Row { int width; std::int64_t trueColour, indexed, packed; };
+    for (const Row& row : {Row{1, 4, 4, 4}, Row{5, 16, 8, 4}, Row{9, 28, 12, 8}, Row{8, 24, 8, 4}, Row{2, 8, 4, 4}}) {
+        EXPECT_EQ(TrueColourStride(row.width), row.trueColour) << row.width;
+        EXPECT_EQ(IndexedStride(row.width), row.indexed) << row.width;
+        EXPECT_EQ(PackedStride(row.width), row.packed) << row.width;
+    }
+}
+
+TEST(Records, RoundTripAsLittleEndianBytes)
+{
+    BITMAPINFOHEADER info{40, -5, 0x01020304, 1, 24, 7, 0xA0B0C0D0, -1, 2835, 252, 17};
+    std::array<std::uint8_t, 40> bytes{};
+    EncodeInfoHeader(info, bytes);
+    EXPECT_EQ(bytes[4], 0xFB);
+    EXPECT_EQ(bytes[8], 0x04);
+    EXPECT_EQ(bytes[11], 0x01);
+    EXPECT_EQ(bytes[20], 0xD0);
+    const BITMAPINFOHEADER back = DecodeInfoHeader(bytes);
+    EXPECT_EQ(back.biWidth, -5);
+    EXPECT_EQ(back.biHeight, 0x01020304);
+    EXPECT_EQ(back.biSizeImage, 0xA0B0C0D0u);
+    EXPECT_EQ(back.biXPelsPerMeter, -1);
+    EXPECT_EQ(back.biClrImportant, 17u);
+}
+
+class BitmapFiles : public ::testing::Test {
+protected:
+    TemporaryDirectory directory;
+    std::unique_ptr<ConversionWorkspace> w = NewWorkspace();
+    std::string Put(const std::string& name, const Bytes& bytes)
+    {
+        WriteFile(directory / name, bytes);
+        return (directory / name).string();
+    }
+};
+
+TEST_F(BitmapFiles, FiveByThreeGivesTheExpectedSizesAndZeroPadding)
+{
+    Picture picture = MakePicture(5, 3, {200, 10, 10});
+    picture.at(4, 1) = {1, 2, 3};
+    const std::string source = Put("a.bmp", TrueColourBmp(picture));
+    ASSERT_TRUE(LoadTrueColourSource(*w, source));
+    EXPECT_EQ(w->sourcePixels.size(), 48u);
+
+    CollectExactPalette(*w, TrueColourTo256);
+    ASSERT_TRUE(WriteBitmap8(*w, (directory / "a256.bmp").string()));
+    const Bytes eight = ReadFile(directory / "a256.bmp");
+    ASSERT_EQ(eight.size(), 1102u);
+    EXPECT_EQ(eight[0], 'B');
+    EXPECT_EQ(eight[1], 'M');
+    EXPECT_EQ(U32At(eight, 2), 1102u);
+    EXPECT_EQ(U32At(eight, 10), 1078u);
+    EXPECT_EQ(U32At(eight, 14 + 20), 24u);
+    for (int row = 0; row < 3; ++row)
+        for (int pad = 5; pad < 8; ++pad)
+            EXPECT_EQ(eight[1078 + row * 8 + pad], 0) << row;
+
+    PutTrueColour(*w, picture);
+    BuildPopularPalette(*w, TrueColourTo16);
+    MapToPalette(*w, TrueColourTo16);
+    ASSERT_TRUE(WriteBitmap4(*w, (directory / "a16.bmp").string()));
+    const Bytes four = ReadFile(directory / "a16.bmp");
+    ASSERT_EQ(four.size(), 130u);
+    EXPECT_EQ(U32At(four, 10), 118u);
+    EXPECT_EQ(U32At(four, 14 + 20), 12u);
+    EXPECT_EQ(four[14 + 14], 4);
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_EQ(four[118 + row * 4 + 2] & 0x0F, 0) << row;
+        EXPECT_EQ(four[118 + row * 4 + 3], 0) << row;
+    }
+}
+
+TEST_F(BitmapFiles, OnePixelFilesAreShortestPossible)
+{
+    const std::string source = Put("one.bmp", TrueColourBmp(MakePicture(1, 1, {9, 9, 9})));
+    ASSERT_TRUE(LoadTrueColourSource(*w, source));
+    CollectExactPalette(*w, TrueColourTo256);
+    ASSERT_TRUE(WriteBitmap8(*w, (directory / "8.bmp").string()));
+    EXPECT_EQ(fs::file_size(directory / "8.bmp"), 1082u);
+    BuildPopularPalette(*w, TrueColourTo16);
+    MapToPalette(*w, TrueColourTo16);
+    ASSERT_TRUE(WriteBitmap4(*w, (directory / "4.bmp").string()));
+    EXPECT_EQ(fs::file_size(directory / "4.bmp"), 122u);
+}
+
+TEST_F(BitmapFiles, KeptFieldsAndColourCountsThatDescribeTheWrittenTable)
+{
+    struct Row { std::uint32_t clrUsed, clrImportant; std::uint32_t used4, important4; };
+    const Row rows[] = {{0, 0, 0, 0}, {256, 256, 0, 0}, {252, 252, 0, 0}, {16, 16, 16, 16}, {3, 2, 0, 2}};
+    for (const Row& row : rows) {
+        Bytes bytes = IndexedBmp(3, 2, {Quad(1, 2, 3), Quad(4, 5, 6)}, {0, 1, 0, 1, 1, 0});
+        bytes[14 + 24] = 0x13;  // biXPelsPerMeter
+        bytes[14 + 28] = 0x37;  // biYPelsPerMeter
+        for (int i = 0; i < 4; ++i) {
+            bytes[14 + 32 + i] = static_cast<std::uint8_t>(row.clrUsed >> (8 * i));
+            bytes[14 + 36 + i] = static_cast<std::uint8_t>(row.clrImportant >> (8 * i));
+        }
+        const std::string source = Put("p.bmp", bytes);
+        ASSERT_TRUE(LoadIndexedSource(*w, source));
+        CollectExactPalette(*w, IndexedTo16);
+        ASSERT_TRUE(WriteBitmap4(*w, (directory / "p16.bmp").string()));
+        const Bytes out = ReadFile(directory / "p16.bmp");
+        EXPECT_EQ(out[14 + 24], 0x13);
+        EXPECT_EQ(out[14 + 28], 0x37);
+        EXPECT_EQ(U32At(out, 14 + 16), 0u);
+        EXPECT_EQ(U32At(out, 14 + 32), row.used4) << row.clrUsed;
+        EXPECT_EQ(U32At(out, 14 + 36), row.important4) << row.clrImportant;
+    }
+}
+
+TEST_F(BitmapFiles, ColourTableOfAnIndexedSourceCarriesIntoALaterFile)
+{
+    // An 8-bit file's table with reserved bytes set, then a 24-bit file with
+    // two colours: the later table keeps the reserved bytes everywhere and the
+    // earlier colours above the two new entries.
+    std::vector<RGBQUAD> table;
+    for (int i = 0; i < 256; ++i)
+        table.push_back(Quad(i, 255 - i, 7, i ^ 0x5A));
+    ASSERT_TRUE(LoadIndexedSource(*w, Put("i.bmp", IndexedBmp(2, 1, table, {0, 1}))));
+    Picture picture = MakePicture(2, 1, {10, 20, 30});
+    picture.at(1, 0) = {0, 255, 7};  // entry 0's colour
+    ASSERT_TRUE(LoadTrueColourSource(*w, Put("t.bmp", TrueColourBmp(picture))));
+    CollectExactPalette(*w, TrueColourTo256);
+    ASSERT_TRUE(WriteBitmap8(*w, (directory / "t256.bmp").string()));
+    const Bytes out = ReadFile(directory / "t256.bmp");
+    auto entry = [&](int i) { return Quad(out[54 + 4 * i + 2], out[54 + 4 * i + 1], out[54 + 4 * i], out[54 + 4 * i + 3]); };
+    EXPECT_EQ(entry(0), Quad(0, 255, 7, 0x5A));
+    EXPECT_EQ(entry(1), Quad(10, 20, 30, 1 ^ 0x5A));
+    EXPECT_EQ(entry(2), Quad(2, 253, 7, 2 ^ 0x5A));
+    EXPECT_EQ(entry(255), Quad(255, 0, 7, 255 ^ 0x5A));
+    EXPECT_EQ(out[1078], 1);
+    EXPECT_EQ(out[1079], 0);
+}
+
+TEST_F(BitmapFiles, FirstFileAfterStartWritesUnusedEntriesAsZero)
+{
+    ASSERT_TRUE(LoadTrueColourSource(*w, Put("t.bmp", TrueColourBmp(MakePicture(1, 1, {10, 20, 30})))));
+    CollectExactPalette(*w, TrueColourTo256);
+    ASSERT_TRUE(WriteBitmap8(*w, (directory / "o.bmp").string()));
+    const Bytes out = ReadFile(directory / "o.bmp");
+    for (std::size_t i = 54 + 8; i < 1078; ++i)
+        ASSERT_EQ(out[i], 0) << i;
+}
+
+TEST_F(BitmapFiles, SourcesOutsideTheLimitsAreRefusedAndLeaveTheWorkspaceAlone)
+{
+    const Bytes good = TrueColourBmp(MakePicture(3, 2, {1, 2, 3}));
+    const Bytes goodIndexed = IndexedBmp(3, 2, {Quad(1, 1, 1)}, {0, 0, 0, 0, 0, 0});
+    auto patched = [](Bytes bytes, std::size_t at, std::uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+        return bytes;
+    };
+    auto cut = [](Bytes bytes, std::size_t size) { bytes.resize(size); return bytes; };
+    struct Row { const char* name; Bytes bytes; ConversionError error; };
+    const Row rows[] = {
+        {"empty file", {}, ConversionError::ShorterThanHeaders},
+        {"shorter than headers", cut(good, 53), ConversionError::ShorterThanHeaders},
+        {"info header of 108 bytes", patched(good, 14, 108), ConversionError::UnsupportedHeader},
+        {"pixel offset 60", patched(good, 10, 60), ConversionError::UnsupportedOffset},
+        {"8-bit pixel offset 54", patched(goodIndexed, 10, 54), ConversionError::UnsupportedOffset},
+        {"RLE compression", patched(good, 30, 1), ConversionError::UnsupportedCompression},
+        {"zero width", patched(good, 18, 0), ConversionError::BadDimensions},
+        {"top-down rows", patched(good, 22, static_cast<std::uint32_t>(-2)), ConversionError::BadDimensions},
+        {"row size overflows", patched(good, 18, 0x7FFFFFFF), ConversionError::TooLarge},
+        {"image size overflows", patched(patched(good, 18, 40000), 22, 60000), ConversionError::TooLarge},
+        {"huge but fits 32 bits", patched(patched(good, 18, 20000), 22, 20000), ConversionError::TruncatedPixels},
+        {"last row missing", cut(good, good.size() - 1), ConversionError::TruncatedPixels},
+        {"8-bit table cut short", cut(goodIndexed, 500), ConversionError::ShorterThanHeaders},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        w->palette256[3] = Quad(9, 8, 7, 6);
+        const std::string path = Put("bad.bmp", row.bytes);
+        const bool indexed = row.bytes.size() > 28 && row.bytes[28] == 8;
+        const auto result = indexed ? LoadIndexedSource(*w, path) : LoadTrueColourSource(*w, path);
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error(), row.error) << ErrorReason(result.error());
+        const auto check = CheckSourceLimits(path);
+        ASSERT_FALSE(check);
+        EXPECT_EQ(check.error(), row.error);
+        EXPECT_EQ(w->palette256[3], Quad(9, 8, 7, 6));
+        EXPECT_EQ(ReadFile(path), row.bytes);
+    }
+}
+
+TEST_F(BitmapFiles, MissingPathIsAnErrorAndCreatesNothing)
+{
+    const std::string path = (directory / "none.bmp").string();
+    for (const FileResult& result : {ReadBitmapHeaders(*w, path), LoadTrueColourSource(*w, path), LoadIndexedSource(*w, path)}) {
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error(), ConversionError::CannotOpen);
+    }
+    EXPECT_FALSE(fs::exists(path));
+    const auto directoryAsSource = LoadTrueColourSource(*w, directory.path().string());
+    ASSERT_FALSE(directoryAsSource);
+    EXPECT_EQ(directoryAsSource.error(), ConversionError::CannotOpen);
+}
+
+TEST_F(BitmapFiles, WritingReplacesALongerOldFileWhole)
+{
+    const std::string output = Put("old.bmp", Bytes(5000, 0xEE));
+    ASSERT_TRUE(LoadTrueColourSource(*w, Put("s.bmp", TrueColourBmp(MakePicture(2, 2, {1, 1, 1})))));
+    CollectExactPalette(*w, TrueColourTo256);
+    ASSERT_TRUE(WriteBitmap8(*w, output));
+    EXPECT_EQ(fs::file_size(output), 1078u + 8u);
+}
+
+TEST_F(BitmapFiles, OverwritingTheSourceGivesTheNewFileOnly)
+{
+    const std::string source = Put("s.bmp", TrueColourBmp(MakePicture(7, 5, {1, 200, 1})));
+    w->sourcePath = source;
+    ASSERT_TRUE(LoadTrueColourSource(*w, source));
+    CollectExactPalette(*w, TrueColourTo256);
+    ASSERT_TRUE(WriteBitmap8(*w, source));
+    const Bytes out = ReadFile(source);
+    EXPECT_EQ(out.size(), 1078u + 8u * 5u);
+    EXPECT_EQ(out[28], 8);
+    EXPECT_EQ(std::distance(fs::directory_iterator(directory.path()), fs::directory_iterator{}), 1);
+}
+
+// A file-size limit makes the write fail part way, as a full disk would, and
+// works for every user, root included.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        rlimit limited = m_old;
+        limited.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
+};
+
+TEST_F(BitmapFiles, FailedWriteLeavesTheSourceAndNoTemporary)
+{
+    const Bytes original = TrueColourBmp(MakePicture(40, 40, {1, 1, 1}));
+    const std::string source = Put("s.bmp", original);
+    ASSERT_TRUE(LoadTrueColourSource(*w, source));
+    CollectExactPalette(*w, TrueColourTo256);
+    FileResult result;
+    {
+        FileSizeLimit limit(1500);
+        result = WriteBitmap8(*w, source);
+    }
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), ConversionError::WriteFailed);
+    EXPECT_EQ(ReadFile(source), original);
+    EXPECT_EQ(std::distance(fs::directory_iterator(directory.path()), fs::directory_iterator{}), 1);
+}
+
+TEST_F(BitmapFiles, OutputPathTakenByADirectoryFailsAndLeavesNoTemporary)
+{
+    fs::create_directory(directory / "taken.bmp");
+    ASSERT_TRUE(LoadTrueColourSource(*w, Put("s.bmp", TrueColourBmp(MakePicture(2, 2, {1, 1, 1})))));
+    CollectExactPalette(*w, TrueColourTo256);
+    const auto result = WriteBitmap8(*w, (directory / "taken.bmp").string());
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), ConversionError::WriteFailed);
+    EXPECT_TRUE(fs::is_directory(directory / "taken.bmp"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(directory.path()), fs::directory_iterator{}), 2);
+}
+
+}  // namespace
+}  // namespace pirokel::test

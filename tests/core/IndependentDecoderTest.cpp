@@ -1,0 +1,116 @@
+// Written files decoded by another program (ImageMagick) give the picture's
+// colours: proof that headers, colour tables, row order, padding and nibble
+// order are what other readers expect.
+#include "WorkspaceFixtures.h"
+
+#include "core/BitmapFiles.h"
+#include "reduce/Passes.h"
+#include "tests/support/TemporaryDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace pirokel::test {
+namespace {
+
+using enum ReductionForm;
+const char* const decoder = "/usr/bin/convert";
+
+// Top row first, three bytes a pixel, red first.
+std::vector<Colour> Decode(const std::filesystem::path& bmp, const std::filesystem::path& raw)
+{
+    const std::string command = std::string(decoder) + " '" + bmp.string() + "' -depth 8 'rgb:" + raw.string() + "'";
+    if (std::system(command.c_str()) != 0)
+        return {};
+    const Bytes bytes = ReadFile(raw);
+    std::vector<Colour> colours;
+    for (std::size_t i = 0; i + 2 < bytes.size(); i += 3)
+        colours.push_back({bytes[i], bytes[i + 1], bytes[i + 2]});
+    return colours;
+}
+
+// Colours chosen so that the result is exact on every path: few colours, and
+// each in its own 16-colour bin.
+Picture TestPicture(int width, int height)
+{
+    const Colour colours[] = {{250, 10, 10}, {10, 250, 10}, {10, 10, 250}, {240, 240, 240}, {100, 100, 30}, {30, 90, 160}, {170, 40, 200}};
+    Picture picture = MakePicture(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            picture.at(x, y) = colours[(x * 3 + y * 5 + x * y) % 7];
+    return picture;
+}
+
+class IndependentDecoder : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::filesystem::exists(decoder))
+            GTEST_FAIL() << "ImageMagick is not installed (scripts/install-deps.sh installs it)";
+    }
+    TemporaryDirectory directory;
+    std::unique_ptr<ConversionWorkspace> w = NewWorkspace();
+};
+
+TEST_F(IndependentDecoder, TrueColourOutputsDecodeToThePicture)
+{
+    for (int width : {1, 5, 6, 7, 33}) {
+        SCOPED_TRACE(width);
+        const Picture picture = TestPicture(width, 4);
+        const std::string source = (directory / "s.bmp").string();
+        WriteFile(source, TrueColourBmp(picture));
+
+        ASSERT_TRUE(LoadTrueColourSource(*w, source));
+        CollectExactPalette(*w, TrueColourTo256);
+        ASSERT_TRUE(WriteBitmap8(*w, (directory / "s256.bmp").string()));
+        EXPECT_EQ(Decode(directory / "s256.bmp", directory / "a.rgb"), picture.pixels);
+
+        ASSERT_TRUE(LoadTrueColourSource(*w, source));
+        BuildPopularPalette(*w, TrueColourTo16);
+        MapToPalette(*w, TrueColourTo16);
+        ASSERT_TRUE(WriteBitmap4(*w, (directory / "s16.bmp").string()));
+        EXPECT_EQ(Decode(directory / "s16.bmp", directory / "b.rgb"), picture.pixels);
+    }
+}
+
+TEST_F(IndependentDecoder, IndexedOutputsDecodeToThePicture)
+{
+    // Twenty colours in use, so the popularity path runs.
+    std::vector<RGBQUAD> table;
+    for (int i = 0; i < 20; ++i)
+        table.push_back(Quad((i % 8) * 32 + 5, (i / 8) * 64 + 9, 200, 0));
+    for (int width : {3, 9}) {
+        std::vector<std::uint8_t> indices;
+        Picture expected = MakePicture(width, 8);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < width; ++x) {
+                const int index = (y * width + x) % 20;
+                indices.push_back(static_cast<std::uint8_t>(index));
+                expected.at(x, y) = {table[index].rgbRed, table[index].rgbGreen, table[index].rgbBlue};
+            }
+        const std::string source = (directory / "i.bmp").string();
+        WriteFile(source, IndexedBmp(width, 8, table, indices));
+        ASSERT_TRUE(LoadIndexedSource(*w, source));
+        CollectExactPalette(*w, IndexedTo16);
+        ASSERT_GT(w->colourCount, 15);
+        BuildPopularPalette(*w, IndexedTo16);
+        MapToPalette(*w, IndexedTo16);
+        ASSERT_TRUE(WriteBitmap4(*w, (directory / "i16.bmp").string()));
+        const std::vector<Colour> decoded = Decode(directory / "i16.bmp", directory / "i.rgb");
+        ASSERT_EQ(decoded.size(), expected.pixels.size());
+        // Every decoded pixel shows the colour of its palette entry as written.
+        const Bytes out = ReadFile(directory / "i16.bmp");
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < width; ++x) {
+                const std::size_t byte = 118 + static_cast<std::size_t>(7 - y) * PackedStride(width) + x / 2;
+                const int index = x % 2 ? out[byte] & 15 : out[byte] >> 4;
+                const Colour entry{out[54 + 4 * index + 2], out[54 + 4 * index + 1], out[54 + 4 * index]};
+                EXPECT_EQ(decoded[static_cast<std::size_t>(y) * width + x], entry) << x << "," << y;
+            }
+    }
+}
+
+}  // namespace
+}  // namespace pirokel::test
