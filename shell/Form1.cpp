@@ -1,0 +1,147 @@
+#include "Form1.h"
+
+#include "ExitStatus.h"
+#include "WindowShaping.h"
+
+#include "core/LeadingNumber.h"
+
+#include <algorithm>
+#include <charconv>
+#include <limits>
+#include <utility>
+
+namespace pirokel {
+namespace {
+
+// Positions are kept as single-precision numbers, like the form's own edges.
+float ToSingle(double value)
+{
+    constexpr double largest = std::numeric_limits<float>::max();
+    return static_cast<float>(std::clamp(value, -largest, largest));
+}
+
+// The decimal text of a single-precision number: integral values, the usual
+// case, have no fraction.
+std::string SingleText(float value)
+{
+    char text[64];
+    const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
+    return std::string(text, result.ptr);
+}
+
+// The item an option value names. Transcolor marks "16色" for any non-zero
+// number, as the conversion reads it; FileName and FileInf mark item 1 only
+// when the value names exactly item 1, so no stray value selects overwriting.
+// A value that names no item thus still leaves its group with one mark.
+int ItemNamed(OptionGroup group, const std::string& value)
+{
+    const double number = LeadingNumber(value);
+    if (group == OptionGroup::mclor)
+        return number != 0 ? 1 : 0;
+    return RoundToItemNumber(number) == 1 ? 1 : 0;
+}
+
+}  // namespace
+
+Form1::Form1(Forms& forms, Settings& settings, ConversionWorkspace& workspace, std::ostream& standardOutput,
+             std::function<std::string()> currentTime)
+    : m_forms(forms)
+    , m_settings(settings)
+    , m_standardOutput(standardOutput)
+    , m_form2(forms)
+    , m_version(forms)
+    , m_menu(forms, settings, m_form2, m_version, [this] { Unload(); })
+    , m_run(forms, settings, workspace, m_form2, m_menu, std::move(currentTime))
+{
+}
+
+void Form1::Load(const std::optional<std::vector<std::string>>& commandLinePaths)
+{
+    m_forms.Load(FormId::Form1);
+    const float left = ToSingle(LeadingNumber(m_settings.ReadSetting("Location", "Left")));
+    const float top = ToSingle(LeadingNumber(m_settings.ReadSetting("Location", "Top")));
+    m_forms.Move(FormId::Form1, left, top);
+    m_forms.Show(FormId::Form1, ShowMode::Modeless);
+
+    RestoreOption("Transcolor", OptionGroup::mclor);
+    RestoreOption("FileName", OptionGroup::mf);
+    RestoreOption("FileInf", OptionGroup::mo);
+
+    LoadRegionData(m_regionData);
+    SizeWindow(m_forms, FormId::Form1);
+    ShapeWindow(m_regionData, 0, m_forms, FormId::Form1);
+
+    if (!commandLinePaths)
+        return;
+    // The program ends straight after the run, without unloading Form1, so
+    // the stored position stays as it was.
+    m_form2.EchoTo(m_standardOutput);
+    m_run.RunConversion(*commandLinePaths);
+    m_forms.EndProgram(m_run.AnyFileFailed() ? exitFileFailed : exitSuccess);
+}
+
+void Form1::RestoreOption(const char* key, OptionGroup group)
+{
+    const std::string value = m_settings.ReadSetting("Option", key);
+    if (value.empty()) {
+        m_settings.WriteSetting("Option", key, "0");
+        m_menu.SetChecked(group, 0, true);
+        return;
+    }
+    m_menu.SetChecked(group, ItemNamed(group, value), true);
+}
+
+void Form1::Unload()
+{
+    WritePosition();
+    m_forms.Unload(FormId::Form1);
+}
+
+void Form1::WritePosition()
+{
+    const TwipsRectangle geometry = m_forms.Geometry(FormId::Form1);
+    m_settings.WriteSetting("Location", "Left", SingleText(ToSingle(geometry.left)));
+    m_settings.WriteSetting("Location", "Top", SingleText(ToSingle(geometry.top)));
+}
+
+void Form1::Form1MouseDown(MouseButton button)
+{
+    switch (button) {
+    case MouseButton::Left: BeginWindowDrag(m_forms, FormId::Form1, button); break;
+    case MouseButton::Right: m_menu.PopupAtPointer(); break;
+    case MouseButton::Middle: break;
+    }
+}
+
+void Form1::Form1OLEDragDrop(const DroppedData& data)
+{
+    if (!data.fileList)
+        return;
+    m_run.RunConversion(*data.fileList);
+}
+
+void Form1::QueryUnload(FormId form)
+{
+    switch (form) {
+    case FormId::Form1:
+        // Closed by the window system: the position is written as on Exit,
+        // and the program ends, since nothing is left to use.
+        Unload();
+        m_forms.EndProgram(exitSuccess);
+        break;
+    case FormId::Form2: m_form2.Unload(); break;
+    case FormId::frm_Version: m_version.Unload(); break;
+    }
+}
+
+void Form1::List1DblClick()
+{
+    m_form2.List1DblClick();
+}
+
+void Form1::Command1Click()
+{
+    m_version.Command1Click();
+}
+
+}  // namespace pirokel

@@ -1,0 +1,80 @@
+#include "Form2.h"
+
+namespace pirokel {
+
+Form2::Form2(Forms& forms)
+    : m_forms(forms)
+{
+}
+
+void Form2::Load()
+{
+    if (m_loaded)
+        return;
+    m_forms.Load(FormId::Form2);
+    m_loaded = true;
+    const TwipsRectangle main = m_forms.Geometry(FormId::Form1);
+    const TwipsRectangle strip = m_forms.Geometry(FormId::Form2);
+    m_forms.Move(FormId::Form2, main.left, main.top - strip.height);
+}
+
+void Form2::Show()
+{
+    Load();
+    m_forms.Show(FormId::Form2, ShowMode::Modeless);
+    m_shown = true;
+}
+
+bool Form2::Visible()
+{
+    Load();
+    return m_shown;
+}
+
+void Form2::Unload()
+{
+    if (!m_loaded)
+        return;
+    m_forms.Unload(FormId::Form2);
+    m_loaded = false;
+    m_shown = false;
+}
+
+void Form2::Clear()
+{
+    Load();
+    m_forms.ClearList();
+}
+
+void Form2::AddLogLine(const std::string& text)
+{
+    Load();
+    m_forms.AddListLine(text);
+    m_forms.SelectListLine(m_forms.ListLineCount() - 1);
+    Echo(text);
+}
+
+void Form2::AddLine(const std::string& text)
+{
+    Load();
+    m_forms.AddListLine(text);
+    Echo(text);
+}
+
+void Form2::List1DblClick()
+{
+    Unload();
+}
+
+void Form2::EchoTo(std::ostream& output)
+{
+    m_echo = &output;
+}
+
+void Form2::Echo(const std::string& text)
+{
+    if (m_echo != nullptr)
+        *m_echo << text << std::endl;  // flushed, so a terminal shows each line as it comes
+}
+
+}  // namespace pirokel

@@ -1,0 +1,123 @@
+// The windows as the behaviour of the forms sees them: one small interface,
+// free of any toolkit's types, that a windowing layer implements (Qt here; a
+// plain Win32 layer could implement it as well) and the tests fake.
+//
+// Form geometry is in twips, the window outline in pixels of the window. The
+// implementation converts twips with the screen's logical resolution (15 twips
+// per pixel at 96 dots per inch).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pirokel {
+
+enum class FormId { Form1, Form2, frm_Version };
+
+enum class ShowMode {
+    Modeless,
+    Modal,  // returns when the form has been unloaded
+};
+
+// The button values of the mouse events.
+enum class MouseButton { Left = 1, Right = 2, Middle = 4 };
+
+struct TwipsRectangle {
+    double left = 0;
+    double top = 0;
+    double width = 0;
+    double height = 0;
+};
+
+struct TwipsSize {
+    double width = 0;
+    double height = 0;
+};
+
+// Right and bottom lie outside the rectangle.
+struct PixelRectangle {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    friend bool operator==(const PixelRectangle&, const PixelRectangle&) = default;
+};
+
+// The menu groups and single items of the popup menu that run a handler.
+enum class MenuHandler { mclor, mf, mo, mver, mend };
+
+struct MenuPick {
+    MenuHandler handler = MenuHandler::mver;
+    int index = 0;  // the item's index within its group; 0 for single items
+    friend bool operator==(const MenuPick&, const MenuPick&) = default;
+};
+
+struct MenuItem {
+    std::string name;              // the menu's own name, such as "mcl"
+    std::string caption;           // "-" draws a separator
+    std::optional<MenuPick> pick;  // none for the root, submenus and separators
+    bool checked = false;
+    std::vector<MenuItem> children;  // a submenu when not empty
+};
+
+// What a drop onto Form1 brought: its list of files, or none when the data
+// offer no file list.
+struct DroppedData {
+    std::optional<std::vector<std::string>> fileList;
+};
+
+// The events of the forms that the program handles, raised by the windowing
+// layer.
+class FormEvents {
+public:
+    virtual ~FormEvents() = default;
+    virtual void Form1MouseDown(MouseButton button) = 0;
+    virtual void Form1OLEDragDrop(const DroppedData& data) = 0;
+    // The window system closes a form (its close box, or a close request).
+    virtual void QueryUnload(FormId form) = 0;
+    virtual void List1DblClick() = 0;
+    virtual void Command1Click() = 0;
+};
+
+class Forms {
+public:
+    virtual ~Forms() = default;
+
+    // Creates the form hidden, with its designed size and controls; nothing
+    // when it is loaded already.
+    virtual void Load(FormId form) = 0;
+    // Hides and destroys the form; a form loaded again starts afresh.
+    virtual void Unload(FormId form) = 0;
+    virtual void Show(FormId form, ShowMode mode) = 0;
+    virtual void Move(FormId form, double leftTwips, double topTwips) = 0;
+    virtual void Resize(FormId form, double widthTwips, double heightTwips) = 0;
+    // The form's outer edges on the screen.
+    virtual TwipsRectangle Geometry(FormId form) = 0;
+    // Cuts the form to the union of the rectangles; false when the window
+    // system cannot apply that outline.
+    virtual bool SetRegion(FormId form, const std::vector<PixelRectangle>& rectangles) = 0;
+    // The window follows the mouse until the left button is released.
+    virtual void BeginDrag(FormId form) = 0;
+    // Opens the menu tree at the mouse pointer; the item picked, if any.
+    virtual std::optional<MenuPick> PopupMenu(const MenuItem& root) = 0;
+
+    // Pic, the busy picture that covers Form1.
+    virtual void ShowBusyPicture(bool shown) = 0;
+
+    // List1 on Form2, which must be loaded.
+    virtual void AddListLine(const std::string& text) = 0;
+    virtual void SelectListLine(int index) = 0;  // also scrolls it into view
+    virtual void ClearList() = 0;
+    virtual int ListLineCount() = 0;
+
+    // A message box with an OK button only; returns when it is closed.
+    virtual void MessageBox(const std::string& text, const std::string& caption) = 0;
+    // Lets the window system handle what is pending; any handler may run here.
+    virtual void ProcessPendingEvents() = 0;
+    virtual TwipsSize ScreenSize() = 0;
+    // Ends the program at once: no form is unloaded and nothing more runs.
+    [[noreturn]] virtual void EndProgram(int exitStatus) = 0;
+};
+
+}  // namespace pirokel

@@ -1,0 +1,17 @@
+#include "LocalTime.h"
+
+#include <ctime>
+
+namespace pirokel {
+
+std::string CurrentLocalTime()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[16] = {};
+    std::strftime(text, sizeof text, "%H:%M:%S", &local);
+    return text;
+}
+
+}  // namespace pirokel

@@ -1,0 +1,27 @@
+// frm_Version, the About box: opened modal from the popup menu, centred on
+// the screen, closed by its OK button (also by Enter) or its close box.
+#pragma once
+
+#include "Forms.h"
+
+namespace pirokel {
+
+class frm_Version {
+public:
+    explicit frm_Version(Forms& forms);
+
+    // Loads the box, centred, and shows it modal; returns when it is closed.
+    void ShowModal();
+    void Unload();
+
+    // Command1, the default button.
+    void Command1Click();
+
+private:
+    void Load();
+
+    Forms& m_forms;
+    bool m_loaded = false;
+};
+
+}  // namespace pirokel

@@ -1,0 +1,321 @@
+// The behaviour of the forms against the fake windowing layer: start-up,
+// the mouse buttons, the popup menu's rules, the log strip, the About box,
+// Exit and the command-line start.
+#include "FakeForms.h"
+
+#include "shell/Form1.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+
+namespace pirokel {
+namespace {
+
+using test::FakeForms;
+using test::ProgramEnded;
+using test::RecordingSettings;
+using Lines = std::vector<std::string>;
+
+class MainWindowBehaviourTest : public testing::Test {
+protected:
+    void Start(std::optional<std::vector<std::string>> commandLinePaths = std::nullopt)
+    {
+        form1->Load(commandLinePaths);
+    }
+
+    // Starts with paths and returns the exit status the program ends with.
+    int StartWithPaths(std::vector<std::string> paths)
+    {
+        try {
+            Start(std::move(paths));
+        } catch (const ProgramEnded& ended) {
+            return ended.exitStatus;
+        }
+        ADD_FAILURE() << "a command-line start must end the program";
+        return -1;
+    }
+
+    Lines Marks()
+    {
+        Lines marks;
+        for (auto group : {OptionGroup::mclor, OptionGroup::mf, OptionGroup::mo})
+            marks.push_back(std::string(form1->Menu().Checked(group, 0) ? "x" : "-") + (form1->Menu().Checked(group, 1) ? "x" : "-"));
+        return marks;
+    }
+
+    void SetOption(const std::string& key, const std::string& value) { settings.values[{"Option", key}] = value; }
+
+    FakeForms forms;
+    RecordingSettings settings;
+    std::unique_ptr<ConversionWorkspace> workspace = std::make_unique<ConversionWorkspace>();
+    std::ostringstream standardOutput;
+    std::unique_ptr<Form1> form1 = std::make_unique<Form1>(forms, settings, *workspace, standardOutput, [] { return std::string("12:34:56"); });
+};
+
+TEST_F(MainWindowBehaviourTest, FirstStartPlacesTheDiscAtTheCornerAndWritesEachOptionAsZero)
+{
+    Start();
+    EXPECT_EQ(forms.journal, (Lines{"Load Form1", "Move Form1 0 0", "Show Form1 modeless", "Resize Form1 480 480", "SetRegion Form1 16"}));
+    EXPECT_EQ(settings.writes, (Lines{"Option/Transcolor=0", "Option/FileName=0", "Option/FileInf=0"}));
+    EXPECT_EQ(Marks(), (Lines{"x-", "x-", "x-"}));
+    EXPECT_EQ(forms.region.size(), 16u);
+}
+
+TEST_F(MainWindowBehaviourTest, StoredPositionIsRestoredAsSinglePrecisionTwips)
+{
+    settings.values[{"Location", "Left"}] = "1500";
+    settings.values[{"Location", "Top"}] = "-300.5 twips";
+    Start();
+    EXPECT_EQ(forms.JournalOf("Move Form1"), Lines{"Move Form1 1500 -300.5"});
+
+    RecordingSettings unreadable;
+    unreadable.values[{"Location", "Left"}] = "left";
+    unreadable.values[{"Location", "Top"}] = "1e300";
+    FakeForms otherForms;
+    Form1 other(otherForms, unreadable, *workspace, standardOutput, [] { return std::string(); });
+    other.Load(std::nullopt);
+    ASSERT_EQ(otherForms.JournalOf("Move Form1").size(), 1u);
+    EXPECT_TRUE(otherForms.JournalOf("Move Form1")[0].starts_with("Move Form1 0 3.40282")) << "held to the largest single";
+}
+
+TEST_F(MainWindowBehaviourTest, OptionValuesSetOneMarkPerGroupConsistentWithTheConversion)
+{
+    struct Row {
+        const char* value;
+        Lines marks;  // mclor, mf, mo
+    };
+    const Row rows[] = {
+        {"0", {"x-", "x-", "x-"}},
+        {"1", {"-x", "-x", "-x"}},
+        {"1 (set by hand)", {"-x", "-x", "-x"}},
+        {"1.4", {"-x", "-x", "-x"}},
+        // Names no item: the colour group follows the conversion (any non-zero
+        // number means 16 colours); overwriting and the strip need exactly item 1.
+        {"7", {"-x", "x-", "x-"}},
+        {"-1", {"-x", "x-", "x-"}},
+        {"1.5", {"-x", "x-", "x-"}},
+        {"0.5", {"-x", "x-", "x-"}},
+        {"99999", {"-x", "x-", "x-"}},
+        {"abc", {"x-", "x-", "x-"}},
+    };
+    for (const Row& row : rows) {
+        FakeForms rowForms;
+        RecordingSettings rowSettings;
+        for (const char* key : {"Transcolor", "FileName", "FileInf"})
+            rowSettings.values[{"Option", key}] = row.value;
+        Form1 form(rowForms, rowSettings, *workspace, standardOutput, [] { return std::string(); });
+        form.Load(std::nullopt);
+        Lines marks;
+        for (auto group : {OptionGroup::mclor, OptionGroup::mf, OptionGroup::mo})
+            marks.push_back(std::string(form.Menu().Checked(group, 0) ? "x" : "-") + (form.Menu().Checked(group, 1) ? "x" : "-"));
+        EXPECT_EQ(marks, row.marks) << "value " << row.value;
+        EXPECT_TRUE(rowSettings.writes.empty()) << "a value that is there is not rewritten: " << row.value;
+    }
+}
+
+TEST_F(MainWindowBehaviourTest, OnlyEmptyValuesAreRewrittenAsZero)
+{
+    SetOption("Transcolor", "1");
+    SetOption("FileName", "");
+    Start();
+    EXPECT_EQ(settings.writes, (Lines{"Option/FileName=0", "Option/FileInf=0"}));
+    EXPECT_EQ(Marks(), (Lines{"-x", "x-", "x-"}));
+}
+
+TEST_F(MainWindowBehaviourTest, MenuTreeHasEveryCaptionSeparatorAndMark)
+{
+    SetOption("Transcolor", "1");
+    Start();
+    forms.menuPicks.push_back(std::nullopt);
+    form1->Form1MouseDown(MouseButton::Right);
+    ASSERT_TRUE(forms.lastMenu);
+    const MenuItem& root = *forms.lastMenu;
+    Lines top;
+    for (const MenuItem& item : root.children)
+        top.push_back(item.name + ":" + item.caption);
+    EXPECT_EQ(top, (Lines{"mcl:減色", "mofn:出力ファイル名", "mol:出力結果", "sep11:-", "mver:バージョン情報", "sep001:-", "mend:終了"}));
+
+    Lines items;
+    for (std::size_t i = 0; i < 3; ++i)
+        for (const MenuItem& item : root.children[i].children)
+            items.push_back(item.name + "(" + std::to_string(item.pick->index) + "):" + item.caption + (item.checked ? " checked" : ""));
+    EXPECT_EQ(items, (Lines{"mclor(0):256色", "mclor(1):16色 checked", "mf(0):後ろに色数を付加して作成 checked", "mf(1):元のファイルを上書き",
+                            "mo(0):結果を表示しない checked", "mo(1):結果を表示する"}));
+    EXPECT_EQ(root.children[4].pick, (MenuPick{MenuHandler::mver, 0}));
+    EXPECT_EQ(root.children[6].pick, (MenuPick{MenuHandler::mend, 0}));
+    EXPECT_FALSE(root.children[3].pick);
+}
+
+TEST_F(MainWindowBehaviourTest, EachButtonDoesItsOwnThing)
+{
+    Start();
+    forms.journal.clear();
+    form1->Form1MouseDown(MouseButton::Middle);
+    EXPECT_TRUE(forms.journal.empty());
+    form1->Form1MouseDown(MouseButton::Left);
+    EXPECT_EQ(forms.journal, Lines{"BeginDrag Form1"});
+    forms.journal.clear();
+    forms.menuPicks.push_back(MenuPick{MenuHandler::mclor, 1});
+    form1->Form1MouseDown(MouseButton::Right);
+    EXPECT_EQ(forms.journal, Lines{"PopupMenu"});
+    EXPECT_EQ(settings.writes.back(), "Option/Transcolor=1");
+}
+
+TEST_F(MainWindowBehaviourTest, EachPickMovesTheMarkAndWritesAtOnce)
+{
+    Start();
+    settings.writes.clear();
+    frmMenu& menu = form1->Menu();
+    menu.Click({MenuHandler::mclor, 1});
+    EXPECT_EQ(Marks()[0], "-x");
+    EXPECT_EQ(settings.writes.back(), "Option/Transcolor=1");
+    menu.Click({MenuHandler::mf, 1});
+    EXPECT_EQ(Marks()[1], "-x");
+    EXPECT_EQ(settings.writes.back(), "Option/FileName=1");
+    menu.Click({MenuHandler::mo, 1});
+    EXPECT_EQ(Marks()[2], "-x");
+    EXPECT_EQ(settings.writes.back(), "Option/FileInf=1");
+    menu.Click({MenuHandler::mclor, 1});  // the marked item again writes the same value
+    EXPECT_EQ(Marks()[0], "-x");
+    menu.Click({MenuHandler::mclor, 0});
+    menu.Click({MenuHandler::mf, 0});
+    menu.Click({MenuHandler::mo, 0});
+    EXPECT_EQ(Marks(), (Lines{"x-", "x-", "x-"}));
+    EXPECT_EQ(settings.writes, (Lines{"Option/Transcolor=1", "Option/FileName=1", "Option/FileInf=1", "Option/Transcolor=1", "Option/Transcolor=0",
+                                      "Option/FileName=0", "Option/FileInf=0"}));
+}
+
+TEST_F(MainWindowBehaviourTest, ShowingTheLogWaitsForTheNextRunAndHidingItClosesAShownStrip)
+{
+    Start();
+    forms.journal.clear();
+    form1->Menu().Click({MenuHandler::mo, 1});
+    EXPECT_TRUE(forms.JournalOf("Show").empty()) << "nothing is shown at once";
+    form1->Form1OLEDragDrop({Lines{}});
+    EXPECT_EQ(forms.JournalOf("Show Form2"), Lines{"Show Form2 modeless"});
+    EXPECT_TRUE(forms.State(FormId::Form2).shown);
+
+    forms.journal.clear();
+    form1->Menu().Click({MenuHandler::mo, 0});
+    EXPECT_EQ(forms.JournalOf("Unload"), Lines{"Unload Form2"});
+    EXPECT_FALSE(forms.State(FormId::Form2).loaded);
+
+    // Not shown: the test of its visibility loads it hidden, and nothing shows.
+    forms.journal.clear();
+    form1->Menu().Click({MenuHandler::mo, 0});
+    EXPECT_EQ(forms.journal, (Lines{"Load Form2", "Move Form2 0 -255"}));
+}
+
+TEST_F(MainWindowBehaviourTest, StripIsPlacedAboveTheDiscOnlyWhenItLoads)
+{
+    settings.values[{"Location", "Left"}] = "3000";
+    settings.values[{"Location", "Top"}] = "4500";
+    SetOption("FileInf", "1");
+    Start();
+    form1->Form1OLEDragDrop({Lines{}});
+    EXPECT_EQ(forms.JournalOf("Move Form2"), Lines{"Move Form2 3000 4245"});
+
+    // The disc moves; the strip stays where it is until it is loaded anew.
+    forms.Move(FormId::Form1, 6000, 7500);
+    form1->Form1OLEDragDrop({Lines{}});
+    EXPECT_EQ(forms.JournalOf("Move Form2").size(), 1u);
+    form1->List1DblClick();
+    EXPECT_FALSE(forms.State(FormId::Form2).loaded);
+    EXPECT_TRUE(forms.listLines.empty()) << "its lines are gone";
+    form1->Form1OLEDragDrop({Lines{}});
+    EXPECT_EQ(forms.JournalOf("Move Form2"), (Lines{"Move Form2 3000 4245", "Move Form2 6000 7245"}));
+    EXPECT_EQ(forms.listLines, (Lines{"変換開始(12:34:56)", "変換終了(12:34:56)"}));
+}
+
+TEST_F(MainWindowBehaviourTest, AboutBoxOpensCentredAndModalAndCloses)
+{
+    Start();
+    forms.journal.clear();
+    forms.whileModal = [&](FormId form) {
+        EXPECT_EQ(form, FormId::frm_Version);
+        form1->Command1Click();
+    };
+    form1->Menu().Click({MenuHandler::mver, 0});
+    // 19200 x 14400 screen, box 4035 x 1530 with its frame.
+    EXPECT_EQ(forms.journal, (Lines{"Load frm_Version", "Move frm_Version 7582.5 6435", "Show frm_Version modal", "Unload frm_Version"}));
+
+    // The close box closes it the same way, and it opens afresh.
+    forms.journal.clear();
+    forms.whileModal = [&](FormId form) { form1->QueryUnload(form); };
+    form1->Menu().Click({MenuHandler::mver, 0});
+    EXPECT_EQ(forms.JournalOf("Unload"), Lines{"Unload frm_Version"});
+    EXPECT_EQ(forms.JournalOf("Load"), Lines{"Load frm_Version"});
+}
+
+TEST_F(MainWindowBehaviourTest, ExitWritesLeftThenTopAndEnds)
+{
+    Start();
+    forms.Move(FormId::Form1, 1500, 2250);
+    settings.writes.clear();
+    forms.journal.clear();
+    try {
+        form1->Menu().Click({MenuHandler::mend, 0});
+        FAIL() << "Exit ends the program";
+    } catch (const ProgramEnded& ended) {
+        EXPECT_EQ(ended.exitStatus, 0);
+    }
+    EXPECT_EQ(settings.writes, (Lines{"Location/Left=1500", "Location/Top=2250"}));
+    EXPECT_EQ(forms.journal, (Lines{"Unload Form1", "EndProgram 0"}));
+}
+
+TEST_F(MainWindowBehaviourTest, ClosedByTheWindowSystemItWritesItsPositionAndEnds)
+{
+    Start();
+    forms.Move(FormId::Form1, -75, 12.5);
+    settings.writes.clear();
+    EXPECT_THROW(form1->QueryUnload(FormId::Form1), ProgramEnded);
+    EXPECT_EQ(settings.writes, (Lines{"Location/Left=-75", "Location/Top=12.5"}));
+}
+
+TEST_F(MainWindowBehaviourTest, CommandLineRunConvertsEndsAndWritesNoPosition)
+{
+    SetOption("FileInf", "1");
+    EXPECT_EQ(StartWithPaths({"notes.txt", "a b.gif"}), 0);
+    EXPECT_EQ(forms.listLines, (Lines{"変換開始(12:34:56)", "notes.txtは変換できません。", "a b.gifは変換できません。", "変換終了(12:34:56)"}));
+    EXPECT_EQ(standardOutput.str(), "変換開始(12:34:56)\nnotes.txtは変換できません。\na b.gifは変換できません。\n変換終了(12:34:56)\n");
+    EXPECT_EQ(forms.journal.back(), "EndProgram 0");
+    EXPECT_EQ(forms.JournalOf("Show Form2").size(), 1u);
+    EXPECT_TRUE(forms.JournalOf("Unload").empty()) << "the program ends without unloading its forms";
+    for (const std::string& write : settings.writes)
+        EXPECT_FALSE(write.starts_with("Location")) << write;
+}
+
+TEST_F(MainWindowBehaviourTest, CommandLineRunWithAnUnreadableFileEndsWithStatusOne)
+{
+    EXPECT_EQ(StartWithPaths({"/nonexistent/dir/missing.bmp"}), 1);
+    ASSERT_EQ(forms.listLines.size(), 3u);
+    EXPECT_TRUE(forms.listLines[1].starts_with("missing.bmp")) << forms.listLines[1];
+    // An empty list of paths still makes a run with its two lines.
+    FakeForms otherForms;
+    RecordingSettings otherSettings;
+    std::ostringstream otherOutput;
+    Form1 other(otherForms, otherSettings, *workspace, otherOutput, [] { return std::string("00:00:00"); });
+    try {
+        other.Load(Lines{});
+    } catch (const ProgramEnded& ended) {
+        EXPECT_EQ(ended.exitStatus, 0);
+    }
+    EXPECT_EQ(otherOutput.str(), "変換開始(00:00:00)\n変換終了(00:00:00)\n");
+}
+
+TEST_F(MainWindowBehaviourTest, ShapingFailureEndsTheStartBeforeAnyRun)
+{
+    forms.regionApplies = false;
+    EXPECT_EQ(StartWithPaths({"notes.txt"}), 3);
+    EXPECT_EQ(forms.JournalOf("MessageBox"), Lines{"MessageBox Pirokel: ウィンドウの整形に失敗しました。"});
+    EXPECT_EQ(forms.journal.back(), "EndProgram 3");
+    EXPECT_TRUE(forms.listLines.empty());
+    EXPECT_TRUE(standardOutput.str().empty());
+    for (const std::string& write : settings.writes)
+        EXPECT_FALSE(write.starts_with("Location")) << write;
+}
+
+}  // namespace
+}  // namespace pirokel
