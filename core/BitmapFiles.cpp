@@ -91,9 +91,6 @@ FileResult LoadSource(ConversionWorkspace& workspace, const std::string& path, s
     if (bitCount == 8 && !file->ReadAt(headersSize, table))
         return std::unexpected(ConversionError::ReadFailed);
 
-    // The previous file's output is no longer needed; letting it go first keeps
-    // the peak at one source and one output.
-    workspace.outputPixels.Release();
     workspace.sourcePixels.AssignForOverwrite(layout->pixelBytes);
     if (!file->ReadAt(layout->pixelOffset, workspace.sourcePixels.bytes())) {
         workspace.sourcePixels.Release();

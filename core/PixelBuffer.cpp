@@ -1,5 +1,6 @@
 #include "PixelBuffer.h"
 
+#include <cstring>
 #include <new>
 
 namespace pirokel {
@@ -8,10 +9,23 @@ void PixelBuffer::Release()
 {
     m_bytes.reset();
     m_size = 0;
+    m_capacity = 0;
+}
+
+bool PixelBuffer::Reuse(std::size_t size)
+{
+    if (m_bytes == nullptr || size > m_capacity || size < m_capacity / 2)
+        return false;
+    m_size = size;
+    return true;
 }
 
 void PixelBuffer::AssignZeroed(std::size_t size)
 {
+    if (Reuse(size)) {
+        std::memset(m_bytes.get(), 0, size);
+        return;
+    }
     Release();
     if (size == 0)
         return;
@@ -19,11 +33,13 @@ void PixelBuffer::AssignZeroed(std::size_t size)
     if (bytes == nullptr)
         throw std::bad_alloc();
     m_bytes.reset(bytes);
-    m_size = size;
+    m_size = m_capacity = size;
 }
 
 void PixelBuffer::AssignForOverwrite(std::size_t size)
 {
+    if (Reuse(size))
+        return;
     Release();
     if (size == 0)
         return;
@@ -31,7 +47,7 @@ void PixelBuffer::AssignForOverwrite(std::size_t size)
     if (bytes == nullptr)
         throw std::bad_alloc();
     m_bytes.reset(bytes);
-    m_size = size;
+    m_size = m_capacity = size;
 }
 
 }  // namespace pirokel

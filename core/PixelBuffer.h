@@ -1,8 +1,8 @@
 // A byte buffer for whole images. Unlike std::vector it can be sized without
-// touching its bytes: a zeroed buffer comes from calloc, whose large blocks are
-// fresh zero pages, and a buffer that a load fills completely is not zeroed
-// first. The old content is released before the new size is taken, so two
-// images never sit in one buffer's place at once.
+// touching its bytes: a fresh zeroed buffer comes from calloc, whose large
+// blocks are untouched zero pages, and a buffer that is about to be filled
+// completely is not zeroed first. A buffer whose allocation already fits the
+// new size keeps it, since fresh memory is costly to map in.
 #pragma once
 
 #include <cstddef>
@@ -31,11 +31,15 @@ public:
     std::span<const std::uint8_t> bytes() const { return {data(), m_size}; }
 
 private:
+    // Keeps the allocation when it fits and the new size is not much smaller.
+    bool Reuse(std::size_t size);
+
     struct FreeBytes {
         void operator()(std::uint8_t* bytes) const { std::free(bytes); }
     };
     std::unique_ptr<std::uint8_t[], FreeBytes> m_bytes;
     std::size_t m_size = 0;
+    std::size_t m_capacity = 0;
 };
 
 }  // namespace pirokel

@@ -13,6 +13,7 @@
 #include "FormTraits.h"
 #include "RowBands.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -72,18 +73,20 @@ void CollectTrueColour(ConversionWorkspace& workspace)
     const std::int64_t height = workspace.infoHeader.biHeight;
     const std::int64_t sourceStride = SourceStride(workspace, traits);
     const std::int64_t outputStride = OutputStride(workspace, traits);
-    workspace.outputPixels.AssignZeroed(static_cast<std::size_t>(outputStride * height));
+    // Every byte of a row, its padding included, is written with the row; on
+    // overflow the rows left unwritten are never used.
+    workspace.outputPixels.AssignForOverwrite(static_cast<std::size_t>(outputStride * height));
 
     const RGBQUAD& entry0 = workspace.palette256[0];
     const std::uint32_t entry0Colour = PackColour(entry0.rgbBlue, entry0.rgbGreen, entry0.rgbRed);
     const std::uint8_t* source = workspace.sourcePixels.data();
     std::uint8_t* output = workspace.outputPixels.data();
 
-    const int bandCount = RowBandCount(width, height);
+    const int bandCount = RowBandCount(workspace.workers, width, height);
     std::vector<BandColours> bands(static_cast<std::size_t>(bandCount));
     std::atomic<bool> overflowed{false};
 
-    ForEachRowBand(height, bandCount, [&](const RowBand& band) {
+    ForEachRowBand(workspace.workers, height, bandCount, [&](const RowBand& band) {
         BandColours& found = bands[static_cast<std::size_t>(band.index)];
         ColourIndex index;
         index.Insert(entry0Colour, 0);
@@ -94,6 +97,7 @@ void CollectTrueColour(ConversionWorkspace& workspace)
                 return;
             const std::uint8_t* row = source + y * sourceStride;
             std::uint8_t* out = output + y * outputStride;
+            std::fill(out + width, out + outputStride, std::uint8_t{0});
             for (std::int64_t x = 0; x < width; ++x) {
                 const std::uint32_t colour = PackColour(row[3 * x], row[3 * x + 1], row[3 * x + 2]);
                 if (colour != previousColour) {
@@ -148,7 +152,7 @@ void CollectTrueColour(ConversionWorkspace& workspace)
         return;
     }
 
-    ForEachRowBand(height, bandCount, [&](const RowBand& band) {
+    ForEachRowBand(workspace.workers, height, bandCount, [&](const RowBand& band) {
         const auto& table = translation[static_cast<std::size_t>(band.index)];
         bool identity = true;
         for (std::size_t j = 0; j <= bands[static_cast<std::size_t>(band.index)].colours.size(); ++j)
@@ -174,13 +178,11 @@ void CollectIndexed(ConversionWorkspace& workspace)
     const std::int64_t height = workspace.infoHeader.biHeight;
     const std::int64_t sourceStride = SourceStride(workspace, traits);
     const std::int64_t outputStride = OutputStride(workspace, traits);
-    workspace.outputPixels.AssignZeroed(static_cast<std::size_t>(outputStride * height));
     const std::uint8_t* source = workspace.sourcePixels.data();
-    std::uint8_t* output = workspace.outputPixels.data();
 
-    const int bandCount = RowBandCount(width, height);
+    const int bandCount = RowBandCount(workspace.workers, width, height);
     std::vector<std::vector<std::uint8_t>> firstMet(static_cast<std::size_t>(bandCount));
-    ForEachRowBand(height, bandCount, [&](const RowBand& band) {
+    ForEachRowBand(workspace.workers, height, bandCount, [&](const RowBand& band) {
         std::array<bool, 256> seen{};
         auto& order = firstMet[static_cast<std::size_t>(band.index)];
         for (std::int64_t y = band.firstRow; y < band.endRow && order.size() < 256; ++y) {
@@ -221,10 +223,15 @@ void CollectIndexed(ConversionWorkspace& workspace)
         }
     }
 
-    ForEachRowBand(height, bandCount, [&](const RowBand& band) {
+    // Every byte of a row, its padding included, is written here.
+    workspace.outputPixels.AssignForOverwrite(static_cast<std::size_t>(outputStride * height));
+    std::uint8_t* output = workspace.outputPixels.data();
+    const std::int64_t usedBytes = (width + 1) / 2;
+    ForEachRowBand(workspace.workers, height, bandCount, [&](const RowBand& band) {
         for (std::int64_t y = band.firstRow; y < band.endRow; ++y) {
             const std::uint8_t* row = source + y * sourceStride;
             std::uint8_t* out = output + y * outputStride;
+            std::fill(out + usedBytes, out + outputStride, std::uint8_t{0});
             for (std::int64_t x = 0; x < width; ++x)
                 StorePackedIndex(out, x, indexOf[row[x]]);
         }

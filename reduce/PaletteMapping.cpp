@@ -6,9 +6,9 @@
 // entry for all its later pixels even if the palette changes afterwards.
 //
 // Since a bin's answer depends only on when it is first met, the work is done
-// in three steps with the same result: find each bin's first pixel (row bands
-// side by side), decide the bins in the order of those first pixels, then
-// store every pixel's index by its bin (row bands side by side again).
+// in two steps with the same result: decide the bins in the order of their
+// first pixels, which the popularity pass noted while counting, then store
+// every pixel's index by its bin (row bands side by side).
 #include "Passes.h"
 
 #include "FormTraits.h"
@@ -23,60 +23,8 @@
 namespace pirokel {
 namespace {
 
-constexpr std::uint64_t notMet = std::numeric_limits<std::uint64_t>::max();
-
-struct FirstPixel {
-    std::uint64_t position = notMet;  // y * width + x, in storage order
-    std::uint8_t blue = 0, green = 0, red = 0;
-};
-using FirstPixels = std::array<FirstPixel, 4096>;
-
-// Each band notes the first pixel of every bin it meets; the earliest band's
-// note wins, since bands are in storage order.
-void FindFirstPixels(const ConversionWorkspace& workspace, const FormTraits& traits, FirstPixels& first)
-{
-    const std::int64_t width = workspace.infoHeader.biWidth;
-    const std::int64_t height = workspace.infoHeader.biHeight;
-    const std::int64_t stride = SourceStride(workspace, traits);
-    const std::uint8_t* source = workspace.sourcePixels.data();
-    const int bandCount = RowBandCount(width, height);
-    std::vector<FirstPixels> bandFirst(static_cast<std::size_t>(bandCount));
-
-    std::array<int, 256> keyOfIndex{};
-    if (traits.indexedSource)
-        for (std::size_t i = 0; i < 256; ++i) {
-            const RGBQUAD& c = workspace.palette256[i];
-            keyOfIndex[i] = BinKey(traits, c.rgbBlue, c.rgbGreen, c.rgbRed);
-        }
-
-    ForEachRowBand(height, bandCount, [&](const RowBand& band) {
-        FirstPixels& local = bandFirst[static_cast<std::size_t>(band.index)];
-        for (std::int64_t y = band.firstRow; y < band.endRow; ++y) {
-            const std::uint8_t* row = source + y * stride;
-            for (std::int64_t x = 0; x < width; ++x) {
-                std::uint8_t blue, green, red;
-                int key;
-                if (traits.indexedSource) {
-                    const RGBQUAD& c = workspace.palette256[row[x]];
-                    blue = c.rgbBlue, green = c.rgbGreen, red = c.rgbRed;
-                    key = keyOfIndex[row[x]];
-                } else {
-                    blue = row[3 * x], green = row[3 * x + 1], red = row[3 * x + 2];
-                    key = BinKey(traits, blue, green, red);
-                }
-                FirstPixel& note = local[static_cast<std::size_t>(key)];
-                if (note.position == notMet)
-                    note = {static_cast<std::uint64_t>(y * width + x), blue, green, red};
-            }
-        }
-    });
-
-    first = bandFirst[0];
-    for (std::size_t b = 1; b < bandFirst.size(); ++b)
-        for (int k = 0; k < traits.binCount; ++k)
-            if (first[static_cast<std::size_t>(k)].position == notMet)
-                first[static_cast<std::size_t>(k)] = bandFirst[b][static_cast<std::size_t>(k)];
-}
+constexpr std::uint64_t notMet = BinFirstPixel::notMet;
+using FirstPixels = std::array<BinFirstPixel, 4096>;
 
 int Distance(const RGBQUAD& entry, const RGBQUAD& corner)
 {
@@ -99,7 +47,7 @@ void DecideBins(ConversionWorkspace& workspace, const FormTraits& traits, const 
     std::vector<std::uint64_t> refinedAt(static_cast<std::size_t>(paletteSize), notMet);
     std::vector<int> losers;
     for (int key = 0; key < traits.binCount; ++key) {
-        const FirstPixel& pixel = first[static_cast<std::size_t>(key)];
+        const BinFirstPixel& pixel = first[static_cast<std::size_t>(key)];
         if (pixel.position == notMet)
             continue;
         const int slot = binSlot[static_cast<std::size_t>(key)];
@@ -132,8 +80,8 @@ void DecideBins(ConversionWorkspace& workspace, const FormTraits& traits, const 
         return bestEntry;
     };
     std::vector<std::int16_t> answers(losers.size());
-    const int bandCount = losers.size() > 256 ? RowBandCount(std::int64_t{1} << 20, 64) : 1;
-    ForEachRowBand(static_cast<std::int64_t>(losers.size()), bandCount, [&](const RowBand& band) {
+    const int bandCount = losers.size() > 256 ? RowBandCount(workspace.workers, std::int64_t{1} << 20, 64) : 1;
+    ForEachRowBand(workspace.workers, static_cast<std::int64_t>(losers.size()), bandCount, [&](const RowBand& band) {
         for (std::int64_t i = band.firstRow; i < band.endRow; ++i)
             answers[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(nearest(losers[static_cast<std::size_t>(i)]));
     });
@@ -147,9 +95,11 @@ void StoreIndices(ConversionWorkspace& workspace, const FormTraits& traits)
     const std::int64_t height = workspace.infoHeader.biHeight;
     const std::int64_t sourceStride = SourceStride(workspace, traits);
     const std::int64_t outputStride = OutputStride(workspace, traits);
-    workspace.outputPixels.AssignZeroed(static_cast<std::size_t>(outputStride * height));
+    // Every byte is written below, the row padding included.
+    workspace.outputPixels.AssignForOverwrite(static_cast<std::size_t>(outputStride * height));
     const std::uint8_t* source = workspace.sourcePixels.data();
     std::uint8_t* output = workspace.outputPixels.data();
+    const std::int64_t usedBytes = traits.packedOutput ? (width + 1) / 2 : width;
 
     // Every bin that occurs is decided now; bins that do not occur are never looked up.
     std::array<std::uint8_t, 4096> indexOfBin{};
@@ -164,10 +114,11 @@ void StoreIndices(ConversionWorkspace& workspace, const FormTraits& traits)
             indexOfSource[i] = indexOfBin[static_cast<std::size_t>(BinKey(traits, c.rgbBlue, c.rgbGreen, c.rgbRed))];
         }
 
-    ForEachRowBand(height, RowBandCount(width, height), [&](const RowBand& band) {
+    ForEachRowBand(workspace.workers, height, RowBandCount(workspace.workers, width, height), [&](const RowBand& band) {
         for (std::int64_t y = band.firstRow; y < band.endRow; ++y) {
             const std::uint8_t* row = source + y * sourceStride;
             std::uint8_t* out = output + y * outputStride;
+            std::fill(out + usedBytes, out + outputStride, std::uint8_t{0});
             if (traits.indexedSource) {
                 for (std::int64_t x = 0; x < width; ++x)
                     StorePackedIndex(out, x, indexOfSource[row[x]]);
@@ -187,9 +138,7 @@ void StoreIndices(ConversionWorkspace& workspace, const FormTraits& traits)
 void MapToPalette(ConversionWorkspace& workspace, ReductionForm form)
 {
     const FormTraits traits = TraitsOf(form);
-    FirstPixels first;
-    FindFirstPixels(workspace, traits, first);
-    DecideBins(workspace, traits, first);
+    DecideBins(workspace, traits, workspace.binFirstPixel);
     StoreIndices(workspace, traits);
 }
 

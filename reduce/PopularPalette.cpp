@@ -3,11 +3,15 @@
 // sort: which of several equally populated bins comes first depends on the
 // exchanges made before, and every output depends on that order, so the loop
 // below is the exact rule and must not be replaced by a sort or a heap.
+//
+// The counting walk also notes the first pixel of every bin, which is all the
+// mapping pass needs to know of the walk's order.
 #include "Passes.h"
 
 #include "FormTraits.h"
 #include "RowBands.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <utility>
@@ -17,66 +21,116 @@ namespace pirokel {
 namespace {
 
 using BinCounts = std::array<std::uint32_t, 4096>;
+using FirstPixels = std::array<BinFirstPixel, 4096>;
+constexpr std::uint64_t notMet = BinFirstPixel::notMet;
 
-// Counting is split into row bands with a table each; the sums are the same
-// whatever the split.
-void CountTrueColour(const ConversionWorkspace& workspace, const FormTraits& traits, BinCounts& counts)
+struct BandResult {
+    BinCounts counts{};
+    FirstPixels first{};
+};
+
+// Row bands are counted side by side; sums do not depend on the split, and a
+// bin's first pixel is the one in the earliest band that met it.
+void MergeBands(const std::vector<BandResult>& bands, int binCount, BinCounts& counts, FirstPixels& first)
+{
+    counts.fill(0);
+    first = bands[0].first;
+    for (std::size_t b = 0; b < bands.size(); ++b)
+        for (int k = 0; k < binCount; ++k) {
+            const auto key = static_cast<std::size_t>(k);
+            counts[key] += bands[b].counts[key];
+            if (first[key].position == notMet)
+                first[key] = bands[b].first[key];
+        }
+}
+
+void WalkTrueColour(ConversionWorkspace& workspace, const FormTraits& traits, BinCounts& counts, FirstPixels& first)
 {
     const std::int64_t width = workspace.infoHeader.biWidth;
     const std::int64_t height = workspace.infoHeader.biHeight;
     const std::int64_t stride = SourceStride(workspace, traits);
     const std::uint8_t* source = workspace.sourcePixels.data();
-    const int bandCount = RowBandCount(width, height);
-    std::vector<BinCounts> bandCounts(static_cast<std::size_t>(bandCount));
+    const int bandCount = RowBandCount(workspace.workers, width, height);
+    std::vector<BandResult> bands(static_cast<std::size_t>(bandCount));
+    const int shift = traits.paletteSize == 256 ? 4 : 5;
+    const int redShift = traits.paletteSize == 256 ? 8 : 6;
+    const int greenShift = traits.paletteSize == 256 ? 4 : 3;
 
-    ForEachRowBand(height, bandCount, [&](const RowBand& band) {
-        BinCounts& local = bandCounts[static_cast<std::size_t>(band.index)];
-        local.fill(0);
+    ForEachRowBand(workspace.workers, height, bandCount, [&](const RowBand& band) {
+        BandResult& result = bands[static_cast<std::size_t>(band.index)];
+        // Neighbouring pixels mostly share a bin; four tables taken in turn
+        // keep the increments of one bin from waiting on each other.
+        std::array<BinCounts, 4> tables{};
+        FirstPixels& notes = result.first;
+        auto visit = [&](BinCounts& table, const std::uint8_t* p, std::uint64_t position) {
+            const auto key = static_cast<std::size_t>((p[2] >> shift) << redShift | (p[1] >> shift) << greenShift | p[0] >> shift);
+            ++table[key];
+            if (notes[key].position == notMet)
+                notes[key] = {position, p[0], p[1], p[2]};
+        };
         for (std::int64_t y = band.firstRow; y < band.endRow; ++y) {
             const std::uint8_t* row = source + y * stride;
-            if (traits.paletteSize == 256) {
-                for (std::int64_t x = 0; x < width; ++x)
-                    ++local[static_cast<std::size_t>((row[3 * x + 2] >> 4) << 8 | (row[3 * x + 1] >> 4) << 4 | row[3 * x] >> 4)];
-            } else {
-                for (std::int64_t x = 0; x < width; ++x)
-                    ++local[static_cast<std::size_t>((row[3 * x + 2] >> 5) << 6 | (row[3 * x + 1] >> 5) << 3 | row[3 * x] >> 5)];
+            const auto rowStart = static_cast<std::uint64_t>(y * width);
+            std::int64_t x = 0;
+            for (; x + 4 <= width; x += 4) {
+                const std::uint64_t position = rowStart + static_cast<std::uint64_t>(x);
+                visit(tables[0], row + 3 * x, position);
+                visit(tables[1], row + 3 * x + 3, position + 1);
+                visit(tables[2], row + 3 * x + 6, position + 2);
+                visit(tables[3], row + 3 * x + 9, position + 3);
             }
+            for (; x < width; ++x)
+                visit(tables[0], row + 3 * x, rowStart + static_cast<std::uint64_t>(x));
+        }
+        for (int k = 0; k < traits.binCount; ++k) {
+            const auto key = static_cast<std::size_t>(k);
+            result.counts[key] = tables[0][key] + tables[1][key] + tables[2][key] + tables[3][key];
         }
     });
-    counts.fill(0);
-    for (const BinCounts& local : bandCounts)
-        for (int k = 0; k < traits.binCount; ++k)
-            counts[static_cast<std::size_t>(k)] += local[static_cast<std::size_t>(k)];
+    MergeBands(bands, traits.binCount, counts, first);
 }
 
 // The indexed form counts only columns 0, 3, 6, ... of every row: a fast
 // sample of the picture that the mapping pass does not share (it maps every
-// pixel), so colours only in skipped columns get no count of their own.
-void CountIndexed(const ConversionWorkspace& workspace, const FormTraits& traits, BinCounts& counts)
+// pixel), so colours only in skipped columns get no count of their own. First
+// pixels are noted over every column, since the mapping meets them all.
+void WalkIndexed(ConversionWorkspace& workspace, const FormTraits& traits, BinCounts& counts, FirstPixels& first)
 {
     const std::int64_t width = workspace.infoHeader.biWidth;
     const std::int64_t height = workspace.infoHeader.biHeight;
     const std::int64_t stride = SourceStride(workspace, traits);
     const std::uint8_t* source = workspace.sourcePixels.data();
-    const int bandCount = RowBandCount(width / 3 + 1, height);
-    std::vector<std::array<std::uint32_t, 256>> bandCounts(static_cast<std::size_t>(bandCount));
+    const int bandCount = RowBandCount(workspace.workers, width, height);
+    struct IndexBand {
+        std::array<std::uint32_t, 256> counts{};
+        std::array<std::uint64_t, 256> first{};
+    };
+    std::vector<IndexBand> bands(static_cast<std::size_t>(bandCount));
 
-    ForEachRowBand(height, bandCount, [&](const RowBand& band) {
-        auto& local = bandCounts[static_cast<std::size_t>(band.index)];
-        local.fill(0);
+    ForEachRowBand(workspace.workers, height, bandCount, [&](const RowBand& band) {
+        IndexBand& result = bands[static_cast<std::size_t>(band.index)];
+        result.first.fill(notMet);
         for (std::int64_t y = band.firstRow; y < band.endRow; ++y) {
             const std::uint8_t* row = source + y * stride;
+            const auto rowStart = static_cast<std::uint64_t>(y * width);
             for (std::int64_t x = 0; x <= width - 1; x += 3)
-                ++local[row[x]];
+                ++result.counts[row[x]];
+            for (std::int64_t x = 0; x < width; ++x)
+                result.first[row[x]] = std::min(result.first[row[x]], rowStart + static_cast<std::uint64_t>(x));
         }
     });
+
     counts.fill(0);
-    for (const auto& local : bandCounts)
-        for (std::size_t sourceIndex = 0; sourceIndex < 256; ++sourceIndex) {
-            const RGBQUAD& colour = workspace.palette256[sourceIndex];
-            counts[static_cast<std::size_t>(BinKey(traits, colour.rgbBlue, colour.rgbGreen, colour.rgbRed))] +=
-                local[sourceIndex];
+    first.fill({});
+    for (std::size_t index = 0; index < 256; ++index) {
+        const RGBQUAD& colour = workspace.palette256[index];
+        const auto key = static_cast<std::size_t>(BinKey(traits, colour.rgbBlue, colour.rgbGreen, colour.rgbRed));
+        for (const IndexBand& band : bands) {
+            counts[key] += band.counts[index];
+            if (band.first[index] < first[key].position)
+                first[key] = {band.first[index], colour.rgbBlue, colour.rgbGreen, colour.rgbRed};
         }
+    }
 }
 
 }  // namespace
@@ -90,9 +144,9 @@ void BuildPopularPalette(ConversionWorkspace& workspace, ReductionForm form)
 
     BinCounts counts;
     if (traits.indexedSource)
-        CountIndexed(workspace, traits, counts);
+        WalkIndexed(workspace, traits, counts, workspace.binFirstPixel);
     else
-        CountTrueColour(workspace, traits, counts);
+        WalkTrueColour(workspace, traits, counts, workspace.binFirstPixel);
 
     for (int k = 0; k < binCount; ++k) {
         histogram[static_cast<std::size_t>(k)].count = static_cast<std::int32_t>(counts[static_cast<std::size_t>(k)]);

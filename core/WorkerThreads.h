@@ -1,0 +1,45 @@
+// A few threads kept for the whole run of the program, so that a pass can
+// split its rows into bands without paying for new threads each time (thread
+// creation is slow on some systems, and a conversion runs several passes).
+// The threads are started at the first call that needs them and sleep between
+// calls. Only one caller uses them at a time: the conversion of one file.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+namespace pirokel {
+
+class WorkerThreads {
+public:
+    WorkerThreads() = default;
+    WorkerThreads(const WorkerThreads&) = delete;
+    WorkerThreads& operator=(const WorkerThreads&) = delete;
+    ~WorkerThreads();
+
+    // How many parts a job of this many units is worth splitting into.
+    int PartsFor(std::int64_t units, std::int64_t minimumUnitsPerPart) const;
+
+    // Runs work(part) for every part in 0..parts-1 and returns when all are
+    // done; part 0 runs on the calling thread.
+    void Run(int parts, const std::function<void(int)>& work);
+
+private:
+    void Start(int threads);
+    void Serve(int part);
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_done;
+    std::vector<std::uintptr_t> m_threads;  // native handles
+    const std::function<void(int)>* m_work = nullptr;
+    int m_parts = 0;
+    int m_pending = 0;
+    std::uint64_t m_generation = 0;
+    bool m_stopping = false;
+};
+
+}  // namespace pirokel

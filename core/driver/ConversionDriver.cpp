@@ -1,0 +1,188 @@
+// The per-file driver. Each path of a run is tested by its name's ending, its
+// headers are read and its bit count decides what happens: a 24-bit source
+// goes to 256 or 16 colours as the "Transcolor" setting says, an 8-bit source
+// always to 16 colours, a 4-bit source is refused with a line, and any other
+// bit count is passed over without a word. Every file that cannot be read,
+// lies outside what the loads take, or cannot be written gets one selected
+// line naming it, and nothing is written for it.
+#include "ConversionDriver.h"
+
+#include "core/BitmapFiles.h"
+#include "core/ConversionError.h"
+#include "core/LeadingNumber.h"
+#include "reduce/Passes.h"
+#include "reduce/ReductionForm.h"
+
+#include <string_view>
+
+namespace pirokel {
+
+namespace {
+
+constexpr std::string_view notConvertibleText = "は変換できません。";
+constexpr std::string_view sixteenColourText = "は16色画像です。";
+
+#ifdef _WIN32
+constexpr std::string_view directorySeparators = "\\/";
+#else
+constexpr std::string_view directorySeparators = "/";
+#endif
+
+bool EndsInBmp(std::string_view path)
+{
+    // Only ASCII letters change case, so a multi-byte character at the end
+    // never compares equal by accident.
+    const std::string_view ending = path.substr(path.size() < 3 ? 0 : path.size() - 3);
+    std::string upper(ending);
+    for (char& character : upper) {
+        if (character >= 'a' && character <= 'z')
+            character = static_cast<char>(character - 'a' + 'A');
+    }
+    return upper == "BMP";
+}
+
+// The colour count a true-colour source goes to. The setting is read anew each
+// time: nothing of the settings is kept in memory.
+int TrueColourTarget(DriverShell& shell)
+{
+    return LeadingNumber(shell.ReadSetting("Option", "Transcolor")) != 0 ? 16 : 256;
+}
+
+}  // namespace
+
+std::string FileNameOf(std::string_view path)
+{
+    const std::size_t separator = path.find_last_of(directorySeparators);
+    return std::string(separator == std::string_view::npos ? path : path.substr(separator + 1));
+}
+
+std::string OutputPathWithColourCount(std::string_view path, int colours)
+{
+    // The cut is looked for in the file name only: a "." in a directory name
+    // would put the output beside that directory under a name made from it.
+    const std::size_t separator = path.find_last_of(directorySeparators);
+    const std::size_t nameStart = separator == std::string_view::npos ? 0 : separator + 1;
+    const std::size_t dot = path.rfind('.');
+    const bool nameHasDot = dot != std::string_view::npos && dot >= nameStart;
+    std::string output(nameHasDot ? path.substr(0, dot) : path);
+    output += std::to_string(colours);
+    output += ".bmp";
+    return output;
+}
+
+ConversionDriver::ConversionDriver(ConversionWorkspace& workspace, DriverShell& shell)
+    : m_workspace(workspace)
+    , m_shell(shell)
+{
+}
+
+FileOutcome ConversionDriver::ConvertDroppedFile(const std::string& path)
+{
+    if (!EndsInBmp(path)) {
+        m_shell.AddLogLineKeepingSelection(FileNameOf(path) + std::string(notConvertibleText));
+        return FileOutcome::PassedOver;
+    }
+    // First of the two points per file where the windows get to run.
+    m_shell.ProcessPendingEvents();
+    std::string outputPath;
+    return ConvertBitmapFile(path, outputPath);
+}
+
+FileOutcome ConversionDriver::ConvertBitmapFile(const std::string& path, std::string& outputPath)
+{
+    m_workspace.sourcePath = path;
+    const std::string fileName = FileNameOf(path);
+
+    if (const FileResult headers = ReadBitmapHeaders(m_workspace, path); !headers) {
+        m_shell.AddLogLine(ErrorLogLine(headers.error(), fileName));
+        return FileOutcome::Failed;
+    }
+
+    const auto bitCount = m_workspace.infoHeader.biBitCount;
+    if (bitCount == 4) {
+        m_shell.AddLogLineKeepingSelection(fileName + std::string(sixteenColourText));
+        return FileOutcome::PassedOver;
+    }
+    if (bitCount != 8 && bitCount != 24)
+        return FileOutcome::PassedOver;
+
+    // Checked before the file's line, so that a refused file gets only the
+    // line that says why.
+    if (const FileResult limits = CheckSourceLimits(path); !limits) {
+        m_shell.AddLogLine(ErrorLogLine(limits.error(), fileName));
+        return FileOutcome::Failed;
+    }
+
+    const bool appendCount = m_shell.ColourCountAppended();
+    std::string line = fileName;
+    if (bitCount == 8) {
+        outputPath = appendCount ? OutputPathWithColourCount(path, 16) : path;
+        line += "(256)->" + FileNameOf(outputPath) + "(16)";
+    } else {
+        // First of the two reads of the setting: it decides the name and the
+        // line; ConvertTrueColour reads it again for the conversion itself.
+        const int colours = TrueColourTarget(m_shell);
+        outputPath = appendCount ? OutputPathWithColourCount(path, colours) : path;
+        line += "(Full)->" + FileNameOf(outputPath) + (colours == 16 ? "(16)" : "(256)");
+    }
+    m_shell.AddLogLine(line);
+
+    // Second point where the windows get to run: the line just added is shown
+    // before the file is reduced and written, which processes no events.
+    m_shell.ProcessPendingEvents();
+
+    return bitCount == 8 ? ConvertIndexed(path, outputPath) : ConvertTrueColour(path, outputPath);
+}
+
+FileOutcome ConversionDriver::ConvertTrueColour(const std::string& path, const std::string& outputPath)
+{
+    if (const FileResult load = LoadTrueColourSource(m_workspace, path); !load) {
+        m_shell.AddLogLine(ErrorLogLine(load.error(), FileNameOf(path)));
+        return FileOutcome::Failed;
+    }
+
+    // Read again rather than passed in: a change made through the menu while
+    // events were processed takes effect here, though the name and the line
+    // followed the earlier read.
+    FileResult written;
+    if (TrueColourTarget(m_shell) == 16) {
+        BuildPopularPalette(m_workspace, ReductionForm::TrueColourTo16);
+        MapToPalette(m_workspace, ReductionForm::TrueColourTo16);
+        written = WriteBitmap4(m_workspace, outputPath);
+    } else {
+        CollectExactPalette(m_workspace, ReductionForm::TrueColourTo256);
+        if (m_workspace.colourCount > 255) {
+            BuildPopularPalette(m_workspace, ReductionForm::TrueColourTo256);
+            MapToPalette(m_workspace, ReductionForm::TrueColourTo256);
+        }
+        written = WriteBitmap8(m_workspace, outputPath);
+    }
+
+    if (!written) {
+        m_shell.AddLogLine(ErrorLogLine(ConversionError::WriteFailed, FileNameOf(path)));
+        return FileOutcome::Failed;
+    }
+    return FileOutcome::Converted;
+}
+
+FileOutcome ConversionDriver::ConvertIndexed(const std::string& path, const std::string& outputPath)
+{
+    if (const FileResult load = LoadIndexedSource(m_workspace, path); !load) {
+        m_shell.AddLogLine(ErrorLogLine(load.error(), FileNameOf(path)));
+        return FileOutcome::Failed;
+    }
+
+    CollectExactPalette(m_workspace, ReductionForm::IndexedTo16);
+    if (m_workspace.colourCount > 15) {
+        BuildPopularPalette(m_workspace, ReductionForm::IndexedTo16);
+        MapToPalette(m_workspace, ReductionForm::IndexedTo16);
+    }
+
+    if (!WriteBitmap4(m_workspace, outputPath)) {
+        m_shell.AddLogLine(ErrorLogLine(ConversionError::WriteFailed, FileNameOf(path)));
+        return FileOutcome::Failed;
+    }
+    return FileOutcome::Converted;
+}
+
+}  // namespace pirokel
