@@ -1,0 +1,41 @@
+// The window of Form1: a frameless disc out of the taskbar that shows the
+// idle picture, with Pic, the busy picture, covering it during a run. It
+// hands its mouse presses, drops and close requests to the form events.
+#pragma once
+
+#include "shell/Forms.h"
+
+#include <QLabel>
+#include <QPoint>
+#include <QWidget>
+
+namespace pirokel {
+
+class Form1Window final : public QWidget {
+public:
+    explicit Form1Window(FormEvents& events);
+
+    void ShowBusyPicture(bool shown);
+    // The window system's own move; where there is none (no window manager),
+    // the window follows the mouse until the left button is released.
+    void BeginDrag();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    FormEvents& m_events;
+    QImage m_idlePicture;
+    QLabel* m_pic;
+    bool m_followingMouse = false;
+    QPoint m_grabOffset;
+};
+
+}  // namespace pirokel

@@ -1,0 +1,208 @@
+#include "QtForms.h"
+
+#include "QtPopupMenu.h"
+#include "ScreenTwips.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QRegion>
+#include <QScreen>
+#include <QWindow>
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <stdexcept>
+
+namespace pirokel {
+namespace {
+
+// A window may be unloaded from inside one of its own event handlers (a
+// double click on the list, the OK button), so it goes away once that
+// handler has returned.
+void Destroy(QWidget* window)
+{
+    if (window == nullptr)
+        return;
+    window->hide();
+    window->deleteLater();
+}
+
+}  // namespace
+
+QtForms::~QtForms()
+{
+    delete m_version.data();
+    delete m_form2.data();
+    delete m_form1.data();
+}
+
+QWidget* QtForms::Window(FormId form) const
+{
+    switch (form) {
+    case FormId::Form1: return m_form1;
+    case FormId::Form2: return m_form2;
+    case FormId::frm_Version: return m_version;
+    }
+    return nullptr;
+}
+
+void QtForms::Load(FormId form)
+{
+    if (Window(form) != nullptr)
+        return;
+    if (m_events == nullptr)
+        throw std::logic_error("QtForms: SetEvents before loading a form");
+    switch (form) {
+    case FormId::Form1: m_form1 = new Form1Window(*m_events); break;
+    case FormId::Form2: m_form2 = new Form2Window(*m_events); break;
+    case FormId::frm_Version: m_version = new VersionDialog(*m_events, m_form1); break;
+    }
+}
+
+void QtForms::Unload(FormId form)
+{
+    switch (form) {
+    case FormId::Form1: Destroy(m_form1); m_form1 = nullptr; break;
+    case FormId::Form2: Destroy(m_form2); m_form2 = nullptr; break;
+    case FormId::frm_Version:
+        if (m_version != nullptr)
+            m_version->Close();
+        Destroy(m_version);
+        m_version = nullptr;
+        break;
+    }
+}
+
+void QtForms::Show(FormId form, ShowMode mode)
+{
+    Load(form);
+    QWidget* window = Window(form);
+    if (auto* dialog = dynamic_cast<QDialog*>(window); dialog != nullptr && mode == ShowMode::Modal) {
+        dialog->exec();
+        return;
+    }
+    window->show();
+}
+
+void QtForms::Move(FormId form, double leftTwips, double topTwips)
+{
+    if (QWidget* window = Window(form))
+        window->move(TwipsToPixels(leftTwips), TwipsToPixels(topTwips));
+}
+
+void QtForms::Resize(FormId form, double widthTwips, double heightTwips)
+{
+    if (QWidget* window = Window(form))
+        window->resize(TwipsToPixels(widthTwips), TwipsToPixels(heightTwips));
+}
+
+TwipsRectangle QtForms::Geometry(FormId form)
+{
+    const QWidget* window = Window(form);
+    if (window == nullptr)
+        return {};
+    QRect frame = window->frameGeometry();
+    if (!window->isVisible() && !(window->windowFlags() & Qt::FramelessWindowHint)) {
+        // Qt learns a window's frame when it is shown; the window system may
+        // know it before, once the window exists.
+        window->winId();
+        frame = QRect(window->pos(), window->size().grownBy(window->windowHandle()->frameMargins()));
+    }
+    return {PixelsToTwips(frame.x()), PixelsToTwips(frame.y()), PixelsToTwips(frame.width()), PixelsToTwips(frame.height())};
+}
+
+bool QtForms::SetRegion(FormId form, const std::vector<PixelRectangle>& rectangles)
+{
+    QWidget* window = Window(form);
+    if (window == nullptr)
+        return false;
+    QRegion region;
+    for (const PixelRectangle& rectangle : rectangles)
+        region += QRect(rectangle.left, rectangle.top, rectangle.right - rectangle.left, rectangle.bottom - rectangle.top);
+    // An outline that leaves nothing of the window would only remove the mask.
+    if (region.intersected(window->rect()).isEmpty())
+        return false;
+    window->setMask(region);
+    return true;
+}
+
+void QtForms::BeginDrag(FormId form)
+{
+    if (form == FormId::Form1 && m_form1 != nullptr)
+        m_form1->BeginDrag();
+}
+
+std::optional<MenuPick> QtForms::PopupMenu(const MenuItem& root)
+{
+    QtPopupMenu menu(root);
+    return menu.Exec();
+}
+
+void QtForms::ShowBusyPicture(bool shown)
+{
+    if (m_form1 != nullptr)
+        m_form1->ShowBusyPicture(shown);
+}
+
+void QtForms::AddListLine(const std::string& text)
+{
+    if (m_form2 != nullptr)
+        m_form2->AddLine(QString::fromStdString(text));
+}
+
+void QtForms::SelectListLine(int index)
+{
+    if (m_form2 != nullptr)
+        m_form2->SelectLine(index);
+}
+
+void QtForms::ClearList()
+{
+    if (m_form2 != nullptr)
+        m_form2->Clear();
+}
+
+int QtForms::ListLineCount()
+{
+    return m_form2 != nullptr ? m_form2->LineCount() : 0;
+}
+
+void QtForms::MessageBox(const std::string& text, const std::string& caption)
+{
+    // Without a screen nobody could close the box; the message goes to the
+    // error output instead.
+    if (QGuiApplication::platformName() == "offscreen") {
+        std::cerr << caption << ": " << text << std::endl;
+        return;
+    }
+    QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(caption), QString::fromStdString(text), QMessageBox::Ok);
+    box.exec();
+}
+
+void QtForms::ProcessPendingEvents()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+TwipsSize QtForms::ScreenSize()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr)
+        return {};
+    const QSize size = screen->geometry().size();
+    return {PixelsToTwips(size.width()), PixelsToTwips(size.height())};
+}
+
+void QtForms::EndProgram(int exitStatus)
+{
+    // Ends at once, as after a command-line run: nothing is unloaded. Every
+    // file is closed by then, and the settings file is replaced as a whole.
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    std::_Exit(exitStatus);
+}
+
+}  // namespace pirokel

@@ -1,0 +1,50 @@
+#include "QtPopupMenu.h"
+
+#include <QCursor>
+
+namespace pirokel {
+
+QtPopupMenu::QtPopupMenu(const MenuItem& root)
+    : m_menu(std::make_unique<QMenu>(QString::fromStdString(root.caption)))
+{
+    m_menu->setObjectName(QString::fromStdString(root.name));
+    AddItems(*m_menu, root);
+}
+
+void QtPopupMenu::AddItems(QMenu& menu, const MenuItem& parent)
+{
+    for (const MenuItem& item : parent.children) {
+        if (item.caption == "-") {
+            menu.addSeparator()->setObjectName(QString::fromStdString(item.name));
+            continue;
+        }
+        const QString caption = QString::fromStdString(item.caption);
+        if (!item.children.empty()) {
+            QMenu* submenu = menu.addMenu(caption);
+            submenu->setObjectName(QString::fromStdString(item.name));
+            AddItems(*submenu, item);
+            continue;
+        }
+        QAction* action = menu.addAction(caption);
+        action->setObjectName(QString::fromStdString(item.name));
+        action->setCheckable(item.checked);
+        action->setChecked(item.checked);
+        if (item.pick)
+            m_picks[action] = *item.pick;
+    }
+}
+
+std::optional<MenuPick> QtPopupMenu::PickOf(const QAction* action) const
+{
+    const auto found = m_picks.find(action);
+    if (found == m_picks.end())
+        return std::nullopt;
+    return found->second;
+}
+
+std::optional<MenuPick> QtPopupMenu::Exec()
+{
+    return PickOf(m_menu->exec(QCursor::pos()));
+}
+
+}  // namespace pirokel

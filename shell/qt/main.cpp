@@ -1,0 +1,70 @@
+// Builds the application and its start form. Started with paths, the program
+// converts them in one run and ends; started without, the disc waits for
+// drops until Exit.
+#include "QtForms.h"
+
+#include "shell/CommandLine.h"
+#include "shell/ExitStatus.h"
+#include "shell/Form1.h"
+#include "shell/LocalTime.h"
+#include "shell/Settings.h"
+
+#include "core/ConversionWorkspace.h"
+
+#include <QApplication>
+
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <optional>
+
+namespace {
+
+bool DisplayAvailable()
+{
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+}
+
+void KeepSevereMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        std::fprintf(stderr, "pirokel: %s\n", message.toLocal8Bit().constData());
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    using namespace pirokel;
+
+    // Every argument is one path exactly as given; Qt sees none of them, so
+    // that a path such as "-style" stays a path.
+    std::optional<std::vector<std::string>> commandLinePaths;
+    if (argc > 1)
+        commandLinePaths = PathsFromArguments(argc, argv);
+
+    if (!DisplayAvailable()) {
+        if (!commandLinePaths) {
+            std::fprintf(stderr, "pirokel: no display to show the window on (DISPLAY and WAYLAND_DISPLAY are unset); give BMP paths to convert them without one\n");
+            return exitNoDisplay;
+        }
+        // A command-line run needs no screen: its windows are drawn offscreen.
+        // What Qt would say about those invisible windows (no masks, no
+        // raising) is of no use to the terminal user and is left unsaid.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qInstallMessageHandler(KeepSevereMessages);
+    }
+
+    int qtArgumentCount = 1;
+    QApplication application(qtArgumentCount, argv);
+    application.setQuitOnLastWindowClosed(false);
+
+    auto workspace = std::make_unique<ConversionWorkspace>();
+    IniSettings settings;
+    QtForms forms;
+    Form1 form1(forms, settings, *workspace, std::cout, CurrentLocalTime);
+    forms.SetEvents(form1);
+    form1.Load(commandLinePaths);
+    return application.exec();
+}

@@ -1,0 +1,319 @@
+// The real windows under the offscreen platform, driven by the real
+// behaviour and settings: drops, the popup menu, the strip and the About box.
+#include "shell/Form1.h"
+#include "shell/Settings.h"
+#include "shell/qt/QtForms.h"
+#include "shell/qt/QtPopupMenu.h"
+#include "tests/support/BmpBuilder.h"
+#include "tests/support/TemporaryDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCursor>
+#include <QDropEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QUrl>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+namespace pirokel {
+namespace {
+
+QApplication& Application()
+{
+    static int argc = 1;
+    static char name[] = "pirokel_gui_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication application(argc, argv);
+    return application;
+}
+
+QStringList Lines(const QListWidget* list)
+{
+    QStringList lines;
+    for (int row = 0; row < list->count(); ++row)
+        lines << list->item(row)->text();
+    return lines;
+}
+
+class QtFormsTest : public testing::Test {
+protected:
+    QtFormsTest()
+    {
+        Application();
+        forms.SetEvents(form1);
+    }
+
+    void WriteSettings(const std::string& text)
+    {
+        std::ofstream(directory / "pirokel.ini") << text;
+    }
+
+    void Start() { form1.Load(std::nullopt); }
+
+    QWidget* Window(FormId form) const { return forms.Window(form); }
+    QListWidget* List1() const { return Window(FormId::Form2) ? Window(FormId::Form2)->findChild<QListWidget*>("List1") : nullptr; }
+    QLabel* Pic() const { return Window(FormId::Form1)->findChild<QLabel*>("Pic"); }
+
+    struct DropAnswer {
+        bool accepted = false;
+        Qt::DropAction action = Qt::IgnoreAction;
+    };
+
+    // Sends the drop to the disc and lets the run it posts happen.
+    DropAnswer Drop(QMimeData& data)
+    {
+        QWidget* disc = Window(FormId::Form1);
+        const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
+        QDragEnterEvent enter(QPoint(15, 15), offered, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(disc, &enter);
+        QDropEvent event(QPointF(15, 15), offered, &data, Qt::LeftButton, Qt::NoModifier);
+        event.setDropAction(Qt::MoveAction);
+        QApplication::sendEvent(disc, &event);
+        QApplication::processEvents();
+        return {event.isAccepted(), event.dropAction()};
+    }
+
+    std::string WriteTrueColour(const std::string& name)
+    {
+        test::Picture picture = test::MakePicture(6, 4, {30, 60, 90});
+        picture.at(2, 1) = {250, 250, 0};
+        test::WriteFile(directory / name, test::TrueColourBmp(picture));
+        return (directory / name).string();
+    }
+
+    std::string WriteIndexed(const std::string& name)
+    {
+        std::vector<RGBQUAD> table;
+        for (int i = 0; i < 20; ++i)
+            table.push_back({static_cast<std::uint8_t>(i * 10), static_cast<std::uint8_t>(200 - i * 5), 7, 0});
+        std::vector<std::uint8_t> indices;
+        for (int i = 0; i < 12; ++i)
+            indices.push_back(static_cast<std::uint8_t>(i % 20));
+        test::WriteFile(directory / name, test::IndexedBmp(4, 3, table, indices));
+        return (directory / name).string();
+    }
+
+    test::TemporaryDirectory directory;
+    IniSettings settings{[this] { return directory / "pirokel"; }};
+    std::unique_ptr<ConversionWorkspace> workspace = std::make_unique<ConversionWorkspace>();
+    std::ostringstream standardOutput;
+    QtForms forms;
+    Form1 form1{forms, settings, *workspace, standardOutput, [] { return std::string("10:20:30"); }};
+};
+
+TEST_F(QtFormsTest, DiscIsAFramelessToolWindowCutToItsOutline)
+{
+    Start();
+    QWidget* disc = Window(FormId::Form1);
+    ASSERT_NE(disc, nullptr);
+    EXPECT_TRUE(disc->isVisible());
+    EXPECT_TRUE(disc->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(disc->windowFlags() & Qt::WindowType_Mask, Qt::Tool);
+    EXPECT_EQ(disc->size(), QSize(32, 32));
+    const QRegion mask = disc->mask();
+    EXPECT_FALSE(mask.contains(QPoint(0, 0)));
+    EXPECT_FALSE(mask.contains(QPoint(15, 0)));
+    EXPECT_FALSE(mask.contains(QPoint(30, 15)));
+    EXPECT_TRUE(mask.contains(QPoint(0, 15)));
+    EXPECT_TRUE(mask.contains(QPoint(15, 31)));
+    EXPECT_FALSE(Pic()->isVisible());
+    EXPECT_EQ(Pic()->geometry(), QRect(0, 0, 32, 32));
+}
+
+TEST_F(QtFormsTest, DropOfThreeFilesConvertsThemInOrderBetweenOneStartAndOneEndLine)
+{
+    WriteSettings("[Option]\nFileInf=1\n");
+    Start();
+    const std::string paths[] = {WriteTrueColour("c.bmp"), WriteIndexed("a.bmp"), WriteTrueColour("b.bmp")};
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(paths[0])), QUrl::fromLocalFile(QString::fromStdString(paths[1])),
+                  QUrl::fromLocalFile(QString::fromStdString(paths[2]))});
+    const DropAnswer answer = Drop(data);
+    EXPECT_TRUE(answer.accepted);
+    EXPECT_EQ(answer.action, Qt::CopyAction) << "never a move, so the file manager keeps the files";
+
+    ASSERT_NE(List1(), nullptr);
+    EXPECT_EQ(Lines(List1()), (QStringList{"変換開始(10:20:30)", "c.bmp(Full)->c256.bmp(256)", "a.bmp(256)->a16.bmp(16)",
+                                           "b.bmp(Full)->b256.bmp(256)", "変換終了(10:20:30)"}));
+    EXPECT_EQ(List1()->currentRow(), 4);
+    EXPECT_TRUE(Window(FormId::Form2)->isVisible());
+    EXPECT_FALSE(Pic()->isVisible());
+    for (const char* output : {"c256.bmp", "a16.bmp", "b256.bmp"})
+        EXPECT_TRUE(std::filesystem::exists(directory / output)) << output;
+    EXPECT_TRUE(std::filesystem::exists(directory / "a.bmp")) << "the sources stay";
+}
+
+TEST_F(QtFormsTest, DropOfTextDoesNothing)
+{
+    Start();
+    QMimeData data;
+    data.setText("/tmp/a.bmp");
+    const DropAnswer answer = Drop(data);
+    EXPECT_TRUE(answer.accepted);
+    EXPECT_EQ(answer.action, Qt::CopyAction);
+    EXPECT_EQ(Window(FormId::Form2), nullptr) << "no run: no strip, no lines";
+    EXPECT_FALSE(Pic()->isVisible());
+
+    QMimeData link;
+    link.setUrls({QUrl("https://example.org/a.bmp")});
+    Drop(link);
+    EXPECT_EQ(Window(FormId::Form2), nullptr) << "links that are not files are no file list";
+}
+
+TEST_F(QtFormsTest, MenuHasItsCaptionsSeparatorsAndMarks)
+{
+    WriteSettings("[Option]\nTranscolor=1\nFileName=0\nFileInf=1\n");
+    Start();
+    QtPopupMenu popup(form1.Menu().mpop());
+    QStringList top;
+    for (const QAction* action : popup.Menu().actions())
+        top << (action->isSeparator() ? QString("-") : action->text());
+    EXPECT_EQ(top, (QStringList{"減色", "出力ファイル名", "出力結果", "-", "バージョン情報", "-", "終了"}));
+
+    QStringList items;
+    for (int i = 0; i < 3; ++i) {
+        const QMenu* submenu = popup.Menu().actions()[i]->menu();
+        ASSERT_NE(submenu, nullptr);
+        for (const QAction* action : submenu->actions())
+            items << action->text() + (action->isChecked() ? " ✓" : "");
+    }
+    EXPECT_EQ(items, (QStringList{"256色", "16色 ✓", "後ろに色数を付加して作成 ✓", "元のファイルを上書き", "結果を表示しない", "結果を表示する ✓"}));
+    const QAction* sixteen = popup.Menu().actions()[0]->menu()->actions()[1];
+    EXPECT_EQ(popup.PickOf(sixteen), (MenuPick{MenuHandler::mclor, 1}));
+    EXPECT_EQ(popup.PickOf(popup.Menu().actions()[6]), (MenuPick{MenuHandler::mend, 0}));
+    EXPECT_FALSE(popup.PickOf(popup.Menu().actions()[3]));
+}
+
+TEST_F(QtFormsTest, RightButtonOpensTheMenuAtThePointerAndAPickRunsItsHandler)
+{
+    Start();
+    QWidget* disc = Window(FormId::Form1);
+    QString opened;
+    QPoint openedAt;
+    const QPoint pointer = QCursor::pos();
+    // The menu runs its own loop; the keys open "減色", whose first item is
+    // then active, and pick "16色".
+    QTimer::singleShot(0, [&] {
+        QWidget* popup = QApplication::activePopupWidget();
+        ASSERT_NE(popup, nullptr);
+        opened = popup->objectName();
+        openedAt = popup->pos();
+        for (int key : {Qt::Key_Down, Qt::Key_Right}) {
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+            QApplication::sendEvent(QApplication::activePopupWidget(), &press);
+        }
+        QTimer::singleShot(0, [] {
+            for (int key : {Qt::Key_Down, Qt::Key_Return}) {
+                QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+                QApplication::sendEvent(QApplication::activePopupWidget(), &press);
+            }
+        });
+    });
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(15, 15), disc->mapToGlobal(QPointF(15, 15)), Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+    QApplication::sendEvent(disc, &press);
+    EXPECT_EQ(opened, "mpop");
+    EXPECT_EQ(openedAt, pointer);
+    EXPECT_TRUE(form1.Menu().Checked(OptionGroup::mclor, 1));
+    EXPECT_FALSE(form1.Menu().Checked(OptionGroup::mclor, 0));
+    EXPECT_EQ(settings.ReadSetting("Option", "Transcolor"), "1");
+}
+
+TEST_F(QtFormsTest, WithoutTheWindowSystemsMoveTheDiscFollowsTheMouseUntilRelease)
+{
+    Start();
+    QWidget* disc = Window(FormId::Form1);
+    const QPoint start = disc->pos();
+    auto send = [&](QEvent::Type type, QPoint global, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, QPointF(disc->mapFromGlobal(global)), QPointF(global), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(disc, &event);
+    };
+    const QPoint grab = disc->mapToGlobal(QPoint(10, 12));
+    send(QEvent::MouseButtonPress, grab, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, grab + QPoint(50, 30), Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(disc->pos(), start + QPoint(50, 30));
+    send(QEvent::MouseButtonRelease, grab + QPoint(50, 30), Qt::LeftButton, Qt::NoButton);
+    send(QEvent::MouseMove, grab + QPoint(90, 90), Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(disc->pos(), start + QPoint(50, 30)) << "the disc stays where the button was released";
+
+    // The middle button never moves it.
+    send(QEvent::MouseButtonPress, grab, Qt::MiddleButton, Qt::MiddleButton);
+    send(QEvent::MouseMove, grab + QPoint(5, 5), Qt::NoButton, Qt::MiddleButton);
+    EXPECT_EQ(disc->pos(), start + QPoint(50, 30));
+}
+
+TEST_F(QtFormsTest, StripSitsDirectlyAboveTheDiscAndShowsTheSelectedLine)
+{
+    WriteSettings("[Location]\nLeft=1500\nTop=3000\n[Option]\nFileInf=1\n");
+    Start();
+    EXPECT_EQ(Window(FormId::Form1)->pos(), QPoint(100, 200));
+    form1.Run().RunConversion({"x.txt", "y.txt"});
+    QWidget* strip = Window(FormId::Form2);
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(strip->size(), QSize(282, 17));
+    EXPECT_EQ(strip->x(), 100);
+    EXPECT_EQ(strip->y() + strip->height(), 200);
+    EXPECT_TRUE(strip->windowFlags() & Qt::FramelessWindowHint);
+
+    QListWidget* list = List1();
+    EXPECT_EQ(list->geometry(), QRect(0, 0, 281, 16));
+    EXPECT_EQ(list->palette().color(QPalette::Base), QColor(255, 255, 192));
+    // The plain adds of the refusal lines left the selection on the start line;
+    // the end line is selected and is the one in view.
+    EXPECT_EQ(Lines(list).size(), 4);
+    EXPECT_EQ(list->currentRow(), 3);
+    EXPECT_EQ(list->indexAt(QPoint(5, 5)).row(), 3);
+
+    QMouseEvent doubleClick(QEvent::MouseButtonDblClick, QPointF(5, 5), list->viewport()->mapToGlobal(QPointF(5, 5)), Qt::LeftButton, Qt::LeftButton,
+                            Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &doubleClick);
+    QApplication::processEvents();
+    EXPECT_EQ(Window(FormId::Form2), nullptr) << "a double click unloads the strip";
+}
+
+TEST_F(QtFormsTest, AboutBoxOpensCentredAndEnterClosesIt)
+{
+    Start();
+    QRect frame;
+    QSize client;
+    QString caption, title, version, notice;
+    bool okIsDefault = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        ASSERT_NE(box, nullptr);
+        frame = box->frameGeometry();
+        client = box->size();
+        caption = box->windowTitle();
+        title = box->findChild<QLabel*>("Label2_0")->text();
+        version = box->findChild<QLabel*>("Label2_1")->text();
+        notice = box->findChild<QLabel*>("Label1")->text();
+        okIsDefault = box->findChild<QPushButton*>("Command1")->isDefault();
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(box, &enter);
+    });
+    form1.Menu().Click({MenuHandler::mver, 0});  // returns when the box is closed
+    EXPECT_EQ(Window(FormId::frm_Version), nullptr);
+
+    EXPECT_EQ(caption, "ﾊﾞｰｼﾞｮﾝ情報");
+    EXPECT_EQ(title, "Pirokel");
+    EXPECT_EQ(version, "Version 2.0.0");
+    EXPECT_FALSE(notice.isEmpty());
+    EXPECT_TRUE(okIsDefault);
+    EXPECT_EQ(client, QSize(263, 75));
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_LE(std::abs(frame.center().x() - screen.center().x()), 1);
+    EXPECT_LE(std::abs(frame.center().y() - screen.center().y()), 1);
+}
+
+}  // namespace
+}  // namespace pirokel
