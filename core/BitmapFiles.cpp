@@ -1,78 +1,76 @@
 #include "BitmapFiles.h"
 
 #include "FileAccess.h"
+#include "RunLength8.h"
+#include "SourceLayout.h"
 
 #include <array>
+#include <cstring>
+#include <vector>
 #include <cstdint>
 #include <limits>
 
 namespace pirokel {
 namespace {
 
-constexpr std::uint64_t colourTableSize = 256 * rgbQuadSize;           // 1024
-constexpr std::uint64_t indexedPixelOffset = headersSize + colourTableSize;  // 1078
-constexpr std::uint64_t int32Max = std::numeric_limits<std::int32_t>::max();
-
 ConversionError FromFault(FileFault fault)
 {
     return fault == FileFault::CannotOpen ? ConversionError::CannotOpen : ConversionError::ReadFailed;
 }
 
-struct Headers {
-    BITMAPFILEHEADER fileHeader;
-    BITMAPINFOHEADER infoHeader;
-};
-
-std::expected<Headers, ConversionError> ReadHeaders(InputFile& file)
+// Rows stored top row first are turned over, so the passes see the stored
+// order of a bottom-up file.
+void TurnRowsOver(PixelBuffer& pixels, std::size_t stride)
 {
-    std::array<std::uint8_t, headersSize> bytes{};
-    if (file.Length() < headersSize)
-        return std::unexpected(ConversionError::ShorterThanHeaders);
-    if (!file.ReadAt(0, bytes))
-        return std::unexpected(ConversionError::ReadFailed);
-    const std::span<const std::uint8_t> all(bytes);
-    return Headers{DecodeFileHeader(all.first<fileHeaderSize>()),
-                   DecodeInfoHeader(all.subspan<fileHeaderSize, infoHeaderSize>())};
+    const std::size_t rows = pixels.size() / stride;
+    std::vector<std::uint8_t> spare(stride);
+    for (std::size_t top = 0, bottom = rows - 1; top < bottom; ++top, --bottom) {
+        std::uint8_t* a = pixels.data() + top * stride;
+        std::uint8_t* b = pixels.data() + bottom * stride;
+        std::memcpy(spare.data(), a, stride);
+        std::memcpy(a, b, stride);
+        std::memcpy(b, spare.data(), stride);
+    }
 }
 
-// Where the pixel rows of an accepted source lie and how long they are.
-struct SourceLayout {
-    BITMAPINFOHEADER infoHeader;
-    std::uint64_t pixelOffset = 0;
-    std::uint64_t pixelBytes = 0;
-};
-
-// Every size is formed in 64 bits and compared with the file's length before
-// anything is allocated from it.
-std::expected<SourceLayout, ConversionError> DescribeSource(InputFile& file)
+// A short colour table leaves the entries past it undefined in the file; a
+// pixel naming one of them is damage, not a colour.
+bool IndicesWithinTable(const PixelBuffer& pixels, std::int64_t width, std::int64_t stride, std::uint32_t entries)
 {
-    auto headers = ReadHeaders(file);
-    if (!headers)
-        return std::unexpected(headers.error());
-    const BITMAPINFOHEADER& info = headers->infoHeader;
-    const bool indexed = info.biBitCount == 8;
-    if (info.biBitCount != 8 && info.biBitCount != 24)
-        return std::unexpected(ConversionError::UnsupportedHeader);
-    if (info.biSize != infoHeaderSize)
-        return std::unexpected(ConversionError::UnsupportedHeader);
-    const std::uint64_t pixelOffset = indexed ? indexedPixelOffset : headersSize;
-    if (headers->fileHeader.bfOffBits != pixelOffset)
-        return std::unexpected(ConversionError::UnsupportedOffset);
-    if (info.biCompression != 0)
-        return std::unexpected(ConversionError::UnsupportedCompression);
-    if (info.biWidth < 1 || info.biHeight < 1)
-        return std::unexpected(ConversionError::BadDimensions);
-    if (static_cast<std::uint64_t>(info.biWidth) * 3 + 3 > int32Max)
-        return std::unexpected(ConversionError::TooLarge);
-    const std::int64_t stride = indexed ? IndexedStride(info.biWidth) : TrueColourStride(info.biWidth);
-    const std::uint64_t pixelBytes = static_cast<std::uint64_t>(stride) * static_cast<std::uint64_t>(info.biHeight);
-    if (pixelBytes > int32Max)
-        return std::unexpected(ConversionError::TooLarge);
-    if (file.Length() < pixelOffset)
-        return std::unexpected(ConversionError::ShorterThanHeaders);
-    if (file.Length() - pixelOffset < pixelBytes)
-        return std::unexpected(ConversionError::TruncatedPixels);
-    return SourceLayout{info, pixelOffset, pixelBytes};
+    if (entries >= 256)
+        return true;
+    for (std::size_t row = 0; row < pixels.size(); row += static_cast<std::size_t>(stride))
+        for (std::int64_t x = 0; x < width; ++x)
+            if (pixels[row + static_cast<std::size_t>(x)] >= entries)
+                return false;
+    return true;
+}
+
+FileResult ReadPixels(InputFile& file, const SourceLayout& layout, PixelBuffer& pixels)
+{
+    const std::int64_t width = layout.infoHeader.biWidth;
+    const bool indexed = layout.infoHeader.biBitCount == 8;
+    const std::int64_t stride = indexed ? IndexedStride(width) : TrueColourStride(width);
+    if (layout.encoding == PixelEncoding::RunLength8) {
+        std::vector<std::uint8_t> data(layout.pixelDataBytes);
+        if (!file.ReadAt(layout.pixelOffset, data))
+            return std::unexpected(ConversionError::ReadFailed);
+        pixels.AssignZeroed(layout.pixelBytes);
+        const RunLengthResult result = DecodeRunLength8(data, width, layout.infoHeader.biHeight, stride, pixels.data());
+        if (result == RunLengthResult::Overrun)
+            return std::unexpected(ConversionError::CorruptPixelData);
+        if (result == RunLengthResult::Truncated)
+            return std::unexpected(ConversionError::TruncatedPixels);
+    } else {
+        pixels.AssignForOverwrite(layout.pixelBytes);
+        if (!file.ReadAt(layout.pixelOffset, pixels.bytes()))
+            return std::unexpected(ConversionError::ReadFailed);
+        if (layout.topDown)
+            TurnRowsOver(pixels, static_cast<std::size_t>(stride));
+    }
+    if (indexed && !IndicesWithinTable(pixels, width, stride, layout.tableEntries))
+        return std::unexpected(ConversionError::CorruptPixelData);
+    return {};
 }
 
 FileResult LoadSource(ConversionWorkspace& workspace, const std::string& path, std::uint16_t bitCount)
@@ -87,19 +85,21 @@ FileResult LoadSource(ConversionWorkspace& workspace, const std::string& path, s
     if (layout->infoHeader.biBitCount != bitCount)
         return std::unexpected(ConversionError::UnsupportedHeader);
 
-    std::array<std::uint8_t, colourTableSize> table{};
-    if (bitCount == 8 && !file->ReadAt(headersSize, table))
+    std::vector<std::uint8_t> table(std::size_t{layout->tableEntries} * layout->entrySize);
+    if (!table.empty() && !file->ReadAt(layout->tableOffset, table))
         return std::unexpected(ConversionError::ReadFailed);
 
-    workspace.sourcePixels.AssignForOverwrite(layout->pixelBytes);
-    if (!file->ReadAt(layout->pixelOffset, workspace.sourcePixels.bytes())) {
+    // Nothing of the workspace but the pixel buffer changes before the whole
+    // source has been read, so a refused file leaves the palettes as they were.
+    if (auto read = ReadPixels(*file, *layout, workspace.sourcePixels); !read) {
         workspace.sourcePixels.Release();
-        return std::unexpected(ConversionError::ReadFailed);
+        return read;
     }
     workspace.infoHeader = layout->infoHeader;
-    if (bitCount == 8) {
-        for (std::size_t i = 0; i < 256; ++i)
-            workspace.palette256[i] = DecodeRgbQuad(std::span<const std::uint8_t>(table).subspan(i * 4).first<4>());
+    for (std::size_t i = 0; i < layout->tableEntries; ++i) {
+        const std::uint8_t* entry = table.data() + i * layout->entrySize;
+        // A 3-byte entry has no reserved byte; it reads as the 0 a 4-byte one would hold.
+        workspace.palette256[i] = {entry[0], entry[1], entry[2], layout->entrySize == 4 ? entry[3] : std::uint8_t{0}};
     }
     return {};
 }
@@ -159,10 +159,10 @@ FileResult ReadBitmapHeaders(ConversionWorkspace& workspace, const std::string& 
     auto file = InputFile::Open(path);
     if (!file)
         return std::unexpected(FromFault(file.error()));
-    auto headers = ReadHeaders(*file);
-    if (!headers)
-        return std::unexpected(headers.error());
-    workspace.infoHeader = headers->infoHeader;
+    auto header = ReadInfoHeader(*file);
+    if (!header)
+        return std::unexpected(header.error());
+    workspace.infoHeader = *header;
     return {};
 }
 

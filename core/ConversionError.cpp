@@ -14,6 +14,7 @@ std::string_view ErrorReason(ConversionError error)
     case ConversionError::BadDimensions: return "width or height below 1";
     case ConversionError::TooLarge: return "image size too large";
     case ConversionError::TruncatedPixels: return "file shorter than its pixel rows";
+    case ConversionError::CorruptPixelData: return "damaged pixel data";
     case ConversionError::WriteFailed: return "output could not be written";
     }
     return "unknown";

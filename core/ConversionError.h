@@ -16,6 +16,7 @@ enum class ConversionError {
     BadDimensions,           // width or height below 1
     TooLarge,                // row or image size beyond what the format can hold
     TruncatedPixels,         // the file ends before its last pixel row
+    CorruptPixelData,        // run-length data overrunning the picture, indices beyond the colour table
     WriteFailed,             // the output could not be written or put in place
 };
 

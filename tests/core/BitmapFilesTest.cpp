@@ -170,48 +170,6 @@ TEST_F(BitmapFiles, FirstFileAfterStartWritesUnusedEntriesAsZero)
         ASSERT_EQ(out[i], 0) << i;
 }
 
-TEST_F(BitmapFiles, SourcesOutsideTheLimitsAreRefusedAndLeaveTheWorkspaceAlone)
-{
-    const Bytes good = TrueColourBmp(MakePicture(3, 2, {1, 2, 3}));
-    const Bytes goodIndexed = IndexedBmp(3, 2, {Quad(1, 1, 1)}, {0, 0, 0, 0, 0, 0});
-    auto patched = [](Bytes bytes, std::size_t at, std::uint32_t value) {
-        for (int i = 0; i < 4; ++i)
-            bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
-        return bytes;
-    };
-    auto cut = [](Bytes bytes, std::size_t size) { bytes.resize(size); return bytes; };
-    struct Row { const char* name; Bytes bytes; ConversionError error; };
-    const Row rows[] = {
-        {"empty file", {}, ConversionError::ShorterThanHeaders},
-        {"shorter than headers", cut(good, 53), ConversionError::ShorterThanHeaders},
-        {"info header of 108 bytes", patched(good, 14, 108), ConversionError::UnsupportedHeader},
-        {"pixel offset 60", patched(good, 10, 60), ConversionError::UnsupportedOffset},
-        {"8-bit pixel offset 54", patched(goodIndexed, 10, 54), ConversionError::UnsupportedOffset},
-        {"RLE compression", patched(good, 30, 1), ConversionError::UnsupportedCompression},
-        {"zero width", patched(good, 18, 0), ConversionError::BadDimensions},
-        {"top-down rows", patched(good, 22, static_cast<std::uint32_t>(-2)), ConversionError::BadDimensions},
-        {"row size overflows", patched(good, 18, 0x7FFFFFFF), ConversionError::TooLarge},
-        {"image size overflows", patched(patched(good, 18, 40000), 22, 60000), ConversionError::TooLarge},
-        {"huge but fits 32 bits", patched(patched(good, 18, 20000), 22, 20000), ConversionError::TruncatedPixels},
-        {"last row missing", cut(good, good.size() - 1), ConversionError::TruncatedPixels},
-        {"8-bit table cut short", cut(goodIndexed, 500), ConversionError::ShorterThanHeaders},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        w->palette256[3] = Quad(9, 8, 7, 6);
-        const std::string path = Put("bad.bmp", row.bytes);
-        const bool indexed = row.bytes.size() > 28 && row.bytes[28] == 8;
-        const auto result = indexed ? LoadIndexedSource(*w, path) : LoadTrueColourSource(*w, path);
-        ASSERT_FALSE(result);
-        EXPECT_EQ(result.error(), row.error) << ErrorReason(result.error());
-        const auto check = CheckSourceLimits(path);
-        ASSERT_FALSE(check);
-        EXPECT_EQ(check.error(), row.error);
-        EXPECT_EQ(w->palette256[3], Quad(9, 8, 7, 6));
-        EXPECT_EQ(ReadFile(path), row.bytes);
-    }
-}
-
 TEST_F(BitmapFiles, MissingPathIsAnErrorAndCreatesNothing)
 {
     const std::string path = (directory / "none.bmp").string();

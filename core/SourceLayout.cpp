@@ -1,0 +1,159 @@
+#include "SourceLayout.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+
+namespace pirokel {
+namespace {
+
+constexpr std::uint64_t int32Max = std::numeric_limits<std::int32_t>::max();
+
+// Run-length data can stand for far more pixels than it has bytes, but not
+// without bound: a run of 2 bytes gives at most 255 pixels, and a picture
+// claimed larger than that would allow is taken as damaged.
+constexpr std::uint64_t maximumRunLengthExpansion = 256;
+
+std::uint16_t U16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
+std::uint32_t U32(const std::uint8_t* p)
+{
+    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+bool IsAcceptedHeaderSize(std::uint32_t size)
+{
+    switch (size) {
+    case 12: case 16: case 40: case 52: case 56: case 64: case 108: case 124: return true;
+    default: return false;
+    }
+}
+
+std::expected<BITMAPFILEHEADER, ConversionError> ReadFileHeader(InputFile& file)
+{
+    std::array<std::uint8_t, fileHeaderSize> bytes{};
+    if (file.Length() < fileHeaderSize + 4)
+        return std::unexpected(ConversionError::ShorterThanHeaders);
+    if (!file.ReadAt(0, bytes))
+        return std::unexpected(ConversionError::ReadFailed);
+    return DecodeFileHeader(bytes);
+}
+
+}  // namespace
+
+std::expected<BITMAPINFOHEADER, ConversionError> ReadInfoHeader(InputFile& file)
+{
+    std::array<std::uint8_t, 4> sizeBytes{};
+    if (file.Length() < fileHeaderSize + 4)
+        return std::unexpected(ConversionError::ShorterThanHeaders);
+    if (!file.ReadAt(fileHeaderSize, sizeBytes))
+        return std::unexpected(ConversionError::ReadFailed);
+    const std::uint32_t size = U32(sizeBytes.data());
+
+    if (size == coreHeaderSize) {
+        std::array<std::uint8_t, coreHeaderSize> bytes{};
+        if (file.Length() < fileHeaderSize + coreHeaderSize)
+            return std::unexpected(ConversionError::ShorterThanHeaders);
+        if (!file.ReadAt(fileHeaderSize, bytes))
+            return std::unexpected(ConversionError::ReadFailed);
+        BITMAPINFOHEADER info;
+        info.biSize = coreHeaderSize;
+        info.biWidth = U16(bytes.data() + 4);
+        info.biHeight = U16(bytes.data() + 6);
+        info.biPlanes = U16(bytes.data() + 8);
+        info.biBitCount = U16(bytes.data() + 10);
+        return info;
+    }
+
+    // A shorter OS/2 2.x header holds the leading fields of the 40-byte
+    // record; anything else is read as the 40-byte record it should be.
+    std::array<std::uint8_t, infoHeaderSize> bytes{};
+    const std::size_t present = size >= 16 && size < infoHeaderSize ? size : infoHeaderSize;
+    if (file.Length() < fileHeaderSize + present)
+        return std::unexpected(ConversionError::ShorterThanHeaders);
+    if (!file.ReadAt(fileHeaderSize, std::span(bytes).first(present)))
+        return std::unexpected(ConversionError::ReadFailed);
+    return DecodeInfoHeader(bytes);
+}
+
+std::expected<SourceLayout, ConversionError> DescribeSource(InputFile& file)
+{
+    auto fileHeader = ReadFileHeader(file);
+    if (!fileHeader)
+        return std::unexpected(fileHeader.error());
+    auto header = ReadInfoHeader(file);
+    if (!header)
+        return std::unexpected(header.error());
+    BITMAPINFOHEADER info = *header;
+    const std::uint64_t length = file.Length();
+
+    if (info.biBitCount != 8 && info.biBitCount != 24)
+        return std::unexpected(ConversionError::UnsupportedHeader);
+    if (!IsAcceptedHeaderSize(info.biSize))
+        return std::unexpected(ConversionError::UnsupportedHeader);
+    const bool indexed = info.biBitCount == 8;
+
+    SourceLayout layout;
+    if (info.biCompression == 1 && indexed)
+        layout.encoding = PixelEncoding::RunLength8;
+    else if (info.biCompression != 0)
+        return std::unexpected(ConversionError::UnsupportedCompression);
+
+    if (info.biWidth < 1 || info.biHeight == 0 || info.biHeight == std::numeric_limits<std::int32_t>::min())
+        return std::unexpected(ConversionError::BadDimensions);
+    if (info.biHeight < 0) {
+        // Run-length data are always stored bottom-up.
+        if (layout.encoding == PixelEncoding::RunLength8)
+            return std::unexpected(ConversionError::BadDimensions);
+        layout.topDown = true;
+        info.biHeight = -info.biHeight;
+    }
+    if (static_cast<std::uint64_t>(info.biWidth) * 3 + 3 > int32Max)
+        return std::unexpected(ConversionError::TooLarge);
+    const std::int64_t stride = indexed ? IndexedStride(info.biWidth) : TrueColourStride(info.biWidth);
+    layout.pixelBytes = static_cast<std::uint64_t>(stride) * static_cast<std::uint64_t>(info.biHeight);
+    if (layout.pixelBytes > int32Max)
+        return std::unexpected(ConversionError::TooLarge);
+
+    const std::uint64_t headersEnd = fileHeaderSize + info.biSize;
+    if (length < headersEnd)
+        return std::unexpected(ConversionError::ShorterThanHeaders);
+    const std::uint64_t pixelOffset = fileHeader->bfOffBits;
+    if (pixelOffset < headersEnd || pixelOffset > length)
+        return std::unexpected(ConversionError::UnsupportedOffset);
+
+    if (indexed) {
+        // The table lies between the headers and the pixels. A declared count
+        // that does not fit there contradicts the offset; a table longer than
+        // 256 entries is read as far as an 8-bit picture can use it.
+        layout.entrySize = info.biSize == coreHeaderSize ? 3 : 4;
+        layout.tableOffset = headersEnd;
+        const std::uint64_t room = (pixelOffset - headersEnd) / layout.entrySize;
+        if (info.biClrUsed > room)
+            return std::unexpected(ConversionError::UnsupportedOffset);
+        const std::uint64_t declared = info.biClrUsed != 0 ? info.biClrUsed : 256;
+        layout.tableEntries = static_cast<std::uint32_t>(std::min<std::uint64_t>({declared, room, 256}));
+        if (layout.tableEntries == 0)
+            return std::unexpected(ConversionError::UnsupportedOffset);
+    }
+
+    layout.pixelOffset = pixelOffset;
+    if (layout.encoding == PixelEncoding::RunLength8) {
+        layout.pixelDataBytes = length - pixelOffset;
+        if (info.biSizeImage != 0 && info.biSizeImage < layout.pixelDataBytes)
+            layout.pixelDataBytes = info.biSizeImage;
+        if (layout.pixelBytes > (layout.pixelDataBytes + 2) * maximumRunLengthExpansion)
+            return std::unexpected(ConversionError::TooLarge);
+    } else {
+        layout.pixelDataBytes = layout.pixelBytes;
+        if (length - pixelOffset < layout.pixelBytes)
+            return std::unexpected(ConversionError::TruncatedPixels);
+    }
+
+    // The canonical record: what the picture's 40-byte, bottom-up,
+    // uncompressed file would say.
+    info.biCompression = 0;
+    layout.infoHeader = info;
+    return layout;
+}
+
+}  // namespace pirokel

@@ -1,0 +1,43 @@
+// What a source file's headers say about where and how its picture is stored,
+// checked against the file's length before anything is allocated from them.
+// Every accepted form is described in terms of the canonical one: a 40-byte
+// info header, rows bottom-up, pixels uncompressed.
+#pragma once
+
+#include "BitmapRecords.h"
+#include "ConversionError.h"
+#include "FileAccess.h"
+
+#include <cstdint>
+#include <expected>
+
+namespace pirokel {
+
+inline constexpr std::uint32_t coreHeaderSize = 12;  // the OS/2 form: 16-bit sizes, 3-byte colours
+
+// The info header as the driver dispatches on it: the 40-byte record, or the
+// fields a shorter header form holds (the others 0).
+std::expected<BITMAPINFOHEADER, ConversionError> ReadInfoHeader(InputFile& file);
+
+enum class PixelEncoding { Uncompressed, RunLength8 };
+
+struct SourceLayout {
+    BITMAPINFOHEADER infoHeader;    // canonical: positive height, no compression
+    bool topDown = false;           // rows stored top row first
+    PixelEncoding encoding = PixelEncoding::Uncompressed;
+    std::uint64_t pixelOffset = 0;  // where the stored pixel data start
+    std::uint64_t pixelDataBytes = 0;  // stored bytes to read from there
+    std::uint64_t pixelBytes = 0;   // decoded rows: stride × height
+    // The colour table of an 8-bit source: entries of entrySize bytes at tableOffset.
+    std::uint64_t tableOffset = 0;
+    std::uint32_t tableEntries = 0;
+    std::uint32_t entrySize = 4;
+};
+
+// Accepts 8- and 24-bit sources in every well-formed variant: info headers of
+// 12 (OS/2), 16 and 64 (OS/2 2.x), 40, 52, 56, 108 and 124 bytes; 8-bit
+// run-length data; a gap before the pixels; a short 8-bit colour table;
+// top-down rows. Everything else is refused with the reason.
+std::expected<SourceLayout, ConversionError> DescribeSource(InputFile& file);
+
+}  // namespace pirokel

@@ -1,0 +1,333 @@
+// Sources in every well-formed variant convert exactly as the same picture in
+// the canonical layout does; malformed sources are refused with their reason
+// and leave the workspace's palettes and the file as they were.
+#include "WorkspaceFixtures.h"
+
+#include "core/BitmapFiles.h"
+#include "reduce/Passes.h"
+#include "tests/support/TemporaryDirectory.h"
+
+#include <gtest/gtest.h>
+
+namespace pirokel::test {
+namespace {
+
+using enum ReductionForm;
+
+void Append(Bytes& bytes, std::initializer_list<std::uint8_t> values)
+{
+    for (std::uint8_t value : values)
+        bytes.push_back(value);
+}
+
+void PutU32At(Bytes& bytes, std::size_t at, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+Bytes Patched(Bytes bytes, std::size_t at, std::uint32_t value)
+{
+    PutU32At(bytes, at, value);
+    return bytes;
+}
+
+Bytes Cut(Bytes bytes, std::size_t size)
+{
+    bytes.resize(size);
+    return bytes;
+}
+
+// Rebuilds a canonical file (54-byte headers, then table and pixels) with
+// another info header size, a gap before the pixels, or top-down rows.
+Bytes Rebuilt(const Bytes& canonical, std::uint32_t headerSize, std::size_t gap, bool topDown, std::size_t tableBytes)
+{
+    const std::uint32_t width = canonical[18] | canonical[19] << 8;
+    const std::uint32_t height = canonical[22] | canonical[23] << 8;
+    const bool indexed = canonical[28] == 8;
+    const std::size_t stride = static_cast<std::size_t>(indexed ? IndexedStride(width) : TrueColourStride(width));
+    const std::size_t pixelsAt = indexed ? 1078 : 54;
+
+    Bytes out(canonical.begin(), canonical.begin() + 14);
+    Bytes info(canonical.begin() + 14, canonical.begin() + 54);
+    PutU32At(info, 0, headerSize);
+    if (topDown)
+        PutU32At(info, 8, static_cast<std::uint32_t>(-static_cast<std::int32_t>(height)));
+    info.resize(headerSize, 0);
+    out.insert(out.end(), info.begin(), info.end());
+    if (indexed)
+        out.insert(out.end(), canonical.begin() + 54, canonical.begin() + 54 + static_cast<std::ptrdiff_t>(tableBytes));
+    out.insert(out.end(), gap, 0xAB);
+    PutU32At(out, 10, static_cast<std::uint32_t>(out.size()));
+    for (std::size_t row = 0; row < height; ++row) {
+        const std::size_t from = pixelsAt + (topDown ? height - 1 - row : row) * stride;
+        out.insert(out.end(), canonical.begin() + static_cast<std::ptrdiff_t>(from),
+                   canonical.begin() + static_cast<std::ptrdiff_t>(from + stride));
+    }
+    PutU32At(out, 2, static_cast<std::uint32_t>(out.size()));
+    return out;
+}
+
+// The OS/2 form: 12-byte header with 16-bit sizes, 3-byte table entries.
+Bytes Os2Core(const Bytes& canonical)
+{
+    const bool indexed = canonical[28] == 8;
+    Bytes out(canonical.begin(), canonical.begin() + 14);
+    AppendU32(out, 12);
+    AppendU16(out, static_cast<std::uint16_t>(canonical[18] | canonical[19] << 8));
+    AppendU16(out, static_cast<std::uint16_t>(canonical[22] | canonical[23] << 8));
+    AppendU16(out, 1);
+    AppendU16(out, canonical[28]);
+    if (indexed)
+        for (std::size_t i = 0; i < 256; ++i)
+            out.insert(out.end(), canonical.begin() + 54 + 4 * i, canonical.begin() + 54 + 4 * i + 3);
+    PutU32At(out, 10, static_cast<std::uint32_t>(out.size()));
+    out.insert(out.end(), canonical.begin() + (indexed ? 1078 : 54), canonical.end());
+    return out;
+}
+
+// 8-bit run-length data: each row as runs and one literal stretch, ended by
+// end-of-line marks and one end-of-bitmap mark.
+Bytes RunLength(const Bytes& canonical)
+{
+    const std::uint32_t width = canonical[18] | canonical[19] << 8;
+    const std::uint32_t height = canonical[22] | canonical[23] << 8;
+    const std::size_t stride = static_cast<std::size_t>(IndexedStride(width));
+    Bytes out(canonical.begin(), canonical.begin() + 1078);
+    PutU32At(out, 14 + 16, 1);
+    for (std::size_t row = 0; row < height; ++row) {
+        const std::uint8_t* pixels = canonical.data() + 1078 + row * stride;
+        std::size_t x = 0;
+        // A literal stretch of three first (when the row is long enough), then runs.
+        if (width >= 3) {
+            Append(out, {0, 3, pixels[0], pixels[1], pixels[2], 0});
+            x = 3;
+        }
+        while (x < width) {
+            std::size_t run = 1;
+            while (x + run < width && pixels[x + run] == pixels[x] && run < 255)
+                ++run;
+            out.push_back(static_cast<std::uint8_t>(run));
+            out.push_back(pixels[x]);
+            x += run;
+        }
+        Append(out, {0, 0});
+    }
+    Append(out, {0, 1});
+    PutU32At(out, 14 + 20, static_cast<std::uint32_t>(out.size() - 1078));
+    PutU32At(out, 2, static_cast<std::uint32_t>(out.size()));
+    return out;
+}
+
+Picture SamplePicture(int width, int height)
+{
+    Picture picture = MakePicture(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            picture.at(x, y) = {static_cast<std::uint8_t>(x * 40 + y), static_cast<std::uint8_t>(y * 50), static_cast<std::uint8_t>((x * y) % 7 * 30)};
+    return picture;
+}
+
+Bytes SampleIndexed(int width, int height, int tableSize)
+{
+    std::vector<RGBQUAD> table;
+    for (int i = 0; i < tableSize; ++i)
+        table.push_back(Quad(i * 13 % 256, i * 29 % 256, i * 7 % 256, i));
+    std::vector<std::uint8_t> indices;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            indices.push_back(static_cast<std::uint8_t>((x / 2 + y * 3) % tableSize));
+    return IndexedBmp(width, height, table, indices);
+}
+
+class SourceVariants : public ::testing::Test {
+protected:
+    TemporaryDirectory directory;
+
+    // Converts the file in a workspace prepared the same way each time, and
+    // returns the written bytes (empty when refused).
+    Bytes Converted(const Bytes& source, ReductionForm form)
+    {
+        auto w = NewWorkspace();
+        for (std::size_t i = 0; i < 256; ++i)
+            w->palette256[i] = Quad(200, 100, static_cast<int>(i), 3);  // earlier file's table
+        const std::string in = (directory / "in.bmp").string(), out = (directory / "out.bmp").string();
+        WriteFile(in, source);
+        const bool indexed = form == IndexedTo16;
+        if (!(indexed ? LoadIndexedSource(*w, in) : LoadTrueColourSource(*w, in)))
+            return {};
+        if (form == TrueColourTo16) {
+            BuildPopularPalette(*w, form);
+            MapToPalette(*w, form);
+        } else {
+            CollectExactPalette(*w, form);
+            if (w->colourCount > (indexed ? 15 : 255)) {
+                BuildPopularPalette(*w, form);
+                MapToPalette(*w, form);
+            }
+        }
+        if (!(form == TrueColourTo256 ? WriteBitmap8(*w, out) : WriteBitmap4(*w, out)))
+            return {};
+        Bytes written = ReadFile(out);
+        // Also the carried-over table, which a later file would write out.
+        for (const RGBQUAD& q : w->palette256)
+            Append(written, {q.rgbBlue, q.rgbGreen, q.rgbRed, q.rgbReserved});
+        return written;
+    }
+};
+
+TEST_F(SourceVariants, WellFormedVariantsConvertLikeTheCanonicalFile)
+{
+    for (int width : {5, 8}) {
+        SCOPED_TRACE(width);
+        const Bytes trueColour = TrueColourBmp(SamplePicture(width, 6));
+        const Bytes indexed = SampleIndexed(width, 6, 256);
+        struct Row { const char* name; Bytes canonical, variant; ReductionForm form; };
+        const Row rows[] = {
+            {"V4 header", trueColour, Rebuilt(trueColour, 108, 0, false, 0), TrueColourTo256},
+            {"V5 header", trueColour, Rebuilt(trueColour, 124, 0, false, 0), TrueColourTo16},
+            {"52-byte header", indexed, Rebuilt(indexed, 52, 0, false, 1024), IndexedTo16},
+            {"56-byte header", indexed, Rebuilt(indexed, 56, 0, false, 1024), IndexedTo16},
+            {"V5 header, 8 bits", indexed, Rebuilt(indexed, 124, 0, false, 1024), IndexedTo16},
+            {"gap before the pixels", trueColour, Rebuilt(trueColour, 40, 37, false, 0), TrueColourTo256},
+            {"gap after the table", indexed, Rebuilt(indexed, 40, 100, false, 1024), IndexedTo16},
+            {"top-down rows", trueColour, Rebuilt(trueColour, 40, 0, true, 0), TrueColourTo16},
+            {"top-down rows, 8 bits", indexed, Rebuilt(indexed, 124, 3, true, 1024), IndexedTo16},
+            // The OS/2 header has no resolution fields: they read as 0.
+            {"OS/2 header", Patched(Patched(trueColour, 38, 0), 42, 0), Os2Core(trueColour), TrueColourTo256},
+            {"OS/2 header, 8 bits", Patched(Patched(indexed, 38, 0), 42, 0), Os2Core(indexed), IndexedTo16},
+            {"run-length data", indexed, RunLength(indexed), IndexedTo16},
+        };
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.name);
+            const Bytes expected = Converted(row.canonical, row.form);
+            ASSERT_FALSE(expected.empty());
+            Bytes actual = Converted(row.variant, row.form);
+            if (std::string(row.name).starts_with("OS/2 header, 8")) {
+                // 3-byte entries carry no reserved byte: it reads as 0.
+                Bytes canonical = row.canonical;
+                for (std::size_t i = 0; i < 256; ++i)
+                    canonical[54 + 4 * i + 3] = 0;
+                EXPECT_EQ(actual, Converted(canonical, row.form));
+            } else {
+                EXPECT_EQ(actual, expected);
+            }
+        }
+    }
+}
+
+TEST_F(SourceVariants, ShortColourTableLeavesLaterEntriesAsTheyWere)
+{
+    // 20 entries in the file; the same picture with a full table whose
+    // entries 20..255 hold what the workspace held converts the same way.
+    const Bytes shortTable = [] {
+        Bytes out = SampleIndexed(7, 4, 20);
+        out.erase(out.begin() + 54 + 80, out.begin() + 1078);
+        PutU32At(out, 10, 54 + 80);
+        PutU32At(out, 14 + 32, 20);
+        return out;
+    }();
+    Bytes full = SampleIndexed(7, 4, 20);
+    PutU32At(full, 14 + 32, 20);
+    for (std::size_t i = 20; i < 256; ++i) {
+        full[54 + 4 * i] = static_cast<std::uint8_t>(i);
+        full[54 + 4 * i + 1] = 100;
+        full[54 + 4 * i + 2] = 200;
+        full[54 + 4 * i + 3] = 3;
+    }
+    const Bytes expected = Converted(full, IndexedTo16);
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(Converted(shortTable, IndexedTo16), expected);
+}
+
+TEST_F(SourceVariants, MalformedSourcesAreRefusedWithTheirReason)
+{
+    const Bytes good = TrueColourBmp(MakePicture(3, 2, {1, 2, 3}));
+    const Bytes goodIndexed = IndexedBmp(3, 2, {Quad(1, 1, 1), Quad(2, 2, 2)}, {0, 1, 0, 1, 0, 0});
+    const Bytes rle = RunLength(SampleIndexed(6, 3, 256));
+    auto rleWith = [&](std::initializer_list<std::uint8_t> data) {
+        Bytes bytes(rle.begin(), rle.begin() + 1078);
+        Append(bytes, data);
+        PutU32At(bytes, 14 + 20, 0);
+        return bytes;
+    };
+    struct Row { const char* name; Bytes bytes; ConversionError error; };
+    const Row rows[] = {
+        {"empty file", {}, ConversionError::ShorterThanHeaders},
+        {"shorter than its info header", Cut(good, 53), ConversionError::ShorterThanHeaders},
+        {"header size 20", Patched(good, 14, 20), ConversionError::UnsupportedHeader},
+        {"header size absurd", Patched(good, 14, 0x7FFFFFF0), ConversionError::UnsupportedHeader},
+        {"header longer than the file", Patched(good, 14, 108), ConversionError::ShorterThanHeaders},
+        {"pixel offset inside the headers", Patched(Rebuilt(good, 124, 0, false, 0), 10, 100), ConversionError::UnsupportedOffset},
+        {"pixel offset beyond the file", Patched(good, 10, 0x10000), ConversionError::UnsupportedOffset},
+        {"pixel offset 0", Patched(good, 10, 0), ConversionError::UnsupportedOffset},
+        {"gap leaves too few pixel bytes", Patched(good, 10, 60), ConversionError::TruncatedPixels},
+        {"8-bit without a colour table", Patched(goodIndexed, 10, 54), ConversionError::UnsupportedOffset},
+        {"colour count beyond the table room", Patched(goodIndexed, 14 + 32, 300), ConversionError::UnsupportedOffset},
+        {"colour count absurd", Patched(goodIndexed, 14 + 32, 305402420), ConversionError::UnsupportedOffset},
+        {"bit fields on 24 bits", Patched(good, 30, 3), ConversionError::UnsupportedCompression},
+        {"4-bit run-length on 8 bits", Patched(goodIndexed, 30, 2), ConversionError::UnsupportedCompression},
+        {"JPEG inside", Patched(good, 30, 4), ConversionError::UnsupportedCompression},
+        {"zero width", Patched(good, 18, 0), ConversionError::BadDimensions},
+        {"negative width", Patched(good, 18, static_cast<std::uint32_t>(-3)), ConversionError::BadDimensions},
+        {"zero height", Patched(good, 22, 0), ConversionError::BadDimensions},
+        {"most negative height", Patched(good, 22, 0x80000000), ConversionError::BadDimensions},
+        {"top-down run-length data", Patched(rle, 22, static_cast<std::uint32_t>(-3)), ConversionError::BadDimensions},
+        {"row size overflows", Patched(good, 18, 0x7FFFFFFF), ConversionError::TooLarge},
+        {"image size overflows", Patched(Patched(good, 18, 40000), 22, 60000), ConversionError::TooLarge},
+        {"huge picture in a small file", Patched(Patched(good, 18, 20000), 22, 20000), ConversionError::TruncatedPixels},
+        {"huge run-length picture in a small file", Patched(Patched(rle, 18, 30000), 22, 20000), ConversionError::TooLarge},
+        {"last row cut short", Cut(good, good.size() - 1), ConversionError::TruncatedPixels},
+        {"colour table cut short", Cut(goodIndexed, 500), ConversionError::UnsupportedOffset},
+        {"index beyond a short table", [&] { Bytes b = Patched(Patched(goodIndexed, 14 + 32, 1), 10, 58); b.resize(58 + 8); b[58] = 1; return b; }(), ConversionError::CorruptPixelData},
+        {"run past the row end", rleWith({7, 1, 0, 1}), ConversionError::CorruptPixelData},
+        {"literal past the row end", rleWith({0, 5, 1, 2, 3, 4, 5, 0, 0, 3, 1, 2, 3, 0}), ConversionError::CorruptPixelData},
+        {"rows past the top", rleWith({6, 1, 0, 0, 6, 1, 0, 0, 6, 1, 0, 0, 1, 1}), ConversionError::CorruptPixelData},
+        {"delta past the top", rleWith({0, 2, 1, 9, 1, 1}), ConversionError::CorruptPixelData},
+        {"run-length data end early", rleWith({6, 1, 0, 0}), ConversionError::TruncatedPixels},
+        {"literal cut off", rleWith({0, 6, 1, 2}), ConversionError::TruncatedPixels},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto w = NewWorkspace();
+        w->palette256[1] = Quad(9, 8, 7, 6);
+        w->palette16[1] = Quad(5, 4, 3, 2);
+        const std::string path = (directory / "bad.bmp").string();
+        WriteFile(path, row.bytes);
+        const bool indexed = row.bytes.size() > 28 && row.bytes[28] == 8;
+        const auto loaded = indexed ? LoadIndexedSource(*w, path) : LoadTrueColourSource(*w, path);
+        ASSERT_FALSE(loaded);
+        EXPECT_EQ(loaded.error(), row.error) << ErrorReason(loaded.error());
+        EXPECT_EQ(w->palette256[1], Quad(9, 8, 7, 6));
+        EXPECT_EQ(w->palette16[1], Quad(5, 4, 3, 2));
+        EXPECT_EQ(ReadFile(path), row.bytes);
+        // Everything but damaged pixel data shows in the headers alone.
+        const bool inThePixels = row.error == ConversionError::CorruptPixelData ||
+                                 (row.error == ConversionError::TruncatedPixels && row.bytes[30] == 1);
+        if (!inThePixels) {
+            const auto checked = CheckSourceLimits(path);
+            ASSERT_FALSE(checked);
+            EXPECT_EQ(checked.error(), row.error);
+        }
+    }
+}
+
+TEST_F(SourceVariants, RunLengthSkipsAndEarlyEndLeaveIndexZero)
+{
+    // A delta over two pixels and the end of the picture after row 0.
+    const Bytes base = RunLength(SampleIndexed(6, 3, 256));
+    Bytes bytes(base.begin(), base.begin() + 1078);
+    Append(bytes, {2, 7, 0, 2, 2, 0, 2, 9, 0, 1});
+    PutU32At(bytes, 14 + 20, 0);
+    auto w = NewWorkspace();
+    WriteFile(directory / "r.bmp", bytes);
+    ASSERT_TRUE(LoadIndexedSource(*w, (directory / "r.bmp").string()));
+    const std::uint8_t expected[] = {7, 7, 0, 0, 9, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    ASSERT_EQ(w->sourcePixels.size(), sizeof expected);
+    for (std::size_t i = 0; i < sizeof expected; ++i)
+        EXPECT_EQ(w->sourcePixels[i], expected[i]) << i;
+    EXPECT_EQ(w->infoHeader.biCompression, 0u);
+}
+
+}  // namespace
+}  // namespace pirokel::test
