@@ -29,14 +29,21 @@
 namespace pirokel {
 namespace {
 
-QApplication& Application()
-{
-    static int argc = 1;
-    static char name[] = "pirokel_gui_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication application(argc, argv);
-    return application;
-}
+// One application for all tests, gone before the program's own exit
+// handlers run, since Qt's global objects go with those.
+class QtApplicationEnvironment final : public testing::Environment {
+public:
+    void SetUp() override { m_application = std::make_unique<QApplication>(m_argc, m_argv); }
+    void TearDown() override { m_application.reset(); }
+
+private:
+    int m_argc = 1;
+    char m_name[18] = "pirokel_gui_tests";
+    char* m_argv[2] = {m_name, nullptr};
+    std::unique_ptr<QApplication> m_application;
+};
+
+[[maybe_unused]] testing::Environment* const qtApplication = testing::AddGlobalTestEnvironment(new QtApplicationEnvironment);
 
 QStringList Lines(const QListWidget* list)
 {
@@ -48,11 +55,7 @@ QStringList Lines(const QListWidget* list)
 
 class QtFormsTest : public testing::Test {
 protected:
-    QtFormsTest()
-    {
-        Application();
-        forms.SetEvents(form1);
-    }
+    QtFormsTest() { forms.SetEvents(form1); }
 
     void WriteSettings(const std::string& text)
     {

@@ -1,0 +1,193 @@
+// build/pirokel run as its own process, without a display, on files in a
+// temporary directory: what it writes, what it prints and how it exits.
+#include "tests/support/BmpBuilder.h"
+#include "tests/support/TemporaryDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+extern char** environ;
+
+namespace pirokel {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Finished {
+    int exitStatus = -1;
+    std::string standardOutput;
+    std::string standardError;
+};
+
+std::string ReadText(const fs::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// Runs the program with the arguments, in an environment with no display.
+Finished RunProgram(const fs::path& program, const std::vector<std::string>& arguments, const fs::path& scratch)
+{
+    std::vector<std::string> environment;
+    for (char** variable = environ; *variable != nullptr; ++variable) {
+        const std::string entry = *variable;
+        if (!entry.starts_with("DISPLAY=") && !entry.starts_with("WAYLAND_DISPLAY=") && !entry.starts_with("QT_QPA_PLATFORM="))
+            environment.push_back(entry);
+    }
+    std::vector<char*> environmentPointers;
+    for (std::string& entry : environment)
+        environmentPointers.push_back(entry.data());
+    environmentPointers.push_back(nullptr);
+
+    std::vector<std::string> argv{program.string()};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argvPointers;
+    for (std::string& argument : argv)
+        argvPointers.push_back(argument.data());
+    argvPointers.push_back(nullptr);
+
+    const fs::path outputPath = scratch / "stdout.txt";
+    const fs::path errorPath = scratch / "stderr.txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argvPointers.data(), environmentPointers.data());
+    posix_spawn_file_actions_destroy(&actions);
+    Finished finished;
+    if (spawned != 0) {
+        ADD_FAILURE() << "cannot start " << program << ": " << std::strerror(spawned);
+        return finished;
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    finished.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    finished.standardOutput = ReadText(outputPath);
+    finished.standardError = ReadText(errorPath);
+    return finished;
+}
+
+std::uint16_t BitCountOf(const fs::path& path)
+{
+    const test::Bytes bytes = test::ReadFile(path);
+    return bytes.size() >= 30 ? static_cast<std::uint16_t>(bytes[28] | bytes[29] << 8) : 0;
+}
+
+class PirokelProcessTest : public testing::Test {
+protected:
+    PirokelProcessTest()
+    {
+        fs::create_directories(programDirectory);
+        fs::create_directories(pictures);
+        fs::copy_file(PIROKEL_EXECUTABLE, program);
+    }
+
+    void WriteSettings(const std::string& text) { std::ofstream(programDirectory / "pirokel.ini", std::ios::binary) << text; }
+
+    std::string WritePhoto(const std::string& name)
+    {
+        test::Picture picture = test::MakePicture(37, 23);
+        for (int y = 0; y < picture.height; ++y)
+            for (int x = 0; x < picture.width; ++x)
+                picture.at(x, y) = {static_cast<std::uint8_t>(x * 7), static_cast<std::uint8_t>(y * 11), static_cast<std::uint8_t>((x + y) * 3)};
+        test::WriteFile(pictures / name, test::TrueColourBmp(picture));
+        return (pictures / name).string();
+    }
+
+    std::string WriteIndexed(const std::string& name)
+    {
+        std::vector<RGBQUAD> table;
+        for (int i = 0; i < 40; ++i)
+            table.push_back({static_cast<std::uint8_t>(i * 6), 90, static_cast<std::uint8_t>(255 - i * 6), 0});
+        std::vector<std::uint8_t> indices;
+        for (int i = 0; i < 9 * 5; ++i)
+            indices.push_back(static_cast<std::uint8_t>(i % 40));
+        test::WriteFile(pictures / name, test::IndexedBmp(9, 5, table, indices));
+        return (pictures / name).string();
+    }
+
+    test::TemporaryDirectory directory;
+    const fs::path programDirectory = directory / "program";
+    const fs::path program = programDirectory / "pirokel";
+    const fs::path pictures = directory / "pictures with blanks";
+};
+
+TEST_F(PirokelProcessTest, CommandLineRunConvertsEveryPathPrintsItsLinesAndKeepsThePosition)
+{
+    const std::string settings = "[Location]\nLeft=150\nTop=300\n\n[Option]\nTranscolor=1\nFileName=0\nFileInf=1\n";
+    WriteSettings(settings);
+    const std::string photo = WritePhoto("photo.bmp");
+    const std::string indexed = WriteIndexed("palette.BMP");
+    const test::Bytes photoBytes = test::ReadFile(photo);
+
+    // "-platform xcb" would make Qt look for a display, were any argument
+    // handed to it; here they are two paths like any other.
+    const Finished finished = RunProgram(program, {photo, "-platform", "xcb", indexed}, directory.path());
+    EXPECT_EQ(finished.exitStatus, 0) << finished.standardError;
+
+    std::istringstream lines(finished.standardOutput);
+    std::vector<std::string> printed;
+    for (std::string line; std::getline(lines, line);)
+        printed.push_back(line);
+    ASSERT_EQ(printed.size(), 6u) << finished.standardOutput;
+    EXPECT_TRUE(printed[0].starts_with("変換開始(")) << printed[0];
+    EXPECT_EQ(printed[1], "photo.bmp(Full)->photo16.bmp(16)");
+    EXPECT_EQ(printed[2], "-platformは変換できません。");
+    EXPECT_EQ(printed[3], "xcbは変換できません。");
+    EXPECT_EQ(printed[4], "palette.BMP(256)->palette16.bmp(16)");
+    EXPECT_TRUE(printed[5].starts_with("変換終了(")) << printed[5];
+    EXPECT_TRUE(finished.standardError.empty()) << finished.standardError;
+
+    EXPECT_EQ(BitCountOf(pictures / "photo16.bmp"), 4);
+    EXPECT_EQ(BitCountOf(pictures / "palette16.bmp"), 4);
+    // 37 pixels of 4 bits take 19 bytes, padded to 20; the data start at 118.
+    EXPECT_EQ(fs::file_size(pictures / "photo16.bmp"), 118u + 20u * 23u);
+    EXPECT_EQ(test::ReadFile(photo), photoBytes) << "the source stays as it was";
+    EXPECT_EQ(ReadText(programDirectory / "pirokel.ini"), settings) << "a command-line run writes no position";
+}
+
+TEST_F(PirokelProcessTest, FirstStartWritesTheOptionsAndAnUnreadableFileGivesStatusOne)
+{
+    const std::string photo = WritePhoto("photo.bmp");
+    const Finished finished = RunProgram(program, {photo, (pictures / "missing.bmp").string()}, directory.path());
+    EXPECT_EQ(finished.exitStatus, 1);
+    EXPECT_NE(finished.standardOutput.find("photo.bmp(Full)->photo256.bmp(256)\n"), std::string::npos) << finished.standardOutput;
+    EXPECT_NE(finished.standardOutput.find("\nmissing.bmp"), std::string::npos) << finished.standardOutput;
+    EXPECT_EQ(BitCountOf(pictures / "photo256.bmp"), 8);
+    EXPECT_FALSE(fs::exists(pictures / "missing256.bmp"));
+    EXPECT_EQ(ReadText(programDirectory / "pirokel.ini"), "[Option]\nTranscolor=0\nFileName=0\nFileInf=0\n");
+}
+
+TEST_F(PirokelProcessTest, OverwriteOptionReplacesTheSource)
+{
+    WriteSettings("[Option]\nFileName=1\n");
+    const std::string photo = WritePhoto("photo.bmp");
+    const Finished finished = RunProgram(program, {photo}, directory.path());
+    EXPECT_EQ(finished.exitStatus, 0) << finished.standardError;
+    EXPECT_NE(finished.standardOutput.find("photo.bmp(Full)->photo.bmp(256)\n"), std::string::npos) << finished.standardOutput;
+    EXPECT_EQ(BitCountOf(photo), 8);
+    EXPECT_EQ(std::distance(fs::directory_iterator(pictures), fs::directory_iterator()), 1);
+}
+
+TEST_F(PirokelProcessTest, WithoutPathsAndWithoutADisplayItSaysSoAndFails)
+{
+    const Finished finished = RunProgram(program, {}, directory.path());
+    EXPECT_NE(finished.exitStatus, 0);
+    EXPECT_TRUE(finished.standardOutput.empty());
+    EXPECT_EQ(std::count(finished.standardError.begin(), finished.standardError.end(), '\n'), 1) << finished.standardError;
+    EXPECT_FALSE(fs::exists(programDirectory / "pirokel.ini")) << "nothing is started";
+}
+
+}  // namespace
+}  // namespace pirokel
