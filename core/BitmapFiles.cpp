@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstring>
+#include <utility>
 #include <vector>
 #include <cstdint>
 #include <limits>
@@ -73,7 +74,12 @@ FileResult ReadPixels(InputFile& file, const SourceLayout& layout, PixelBuffer& 
     return {};
 }
 
-FileResult LoadSource(ConversionWorkspace& workspace, const std::string& path, std::uint16_t bitCount)
+struct OpenedSource {
+    InputFile file;
+    SourceLayout layout;
+};
+
+std::expected<OpenedSource, ConversionError> OpenSource(const std::string& path)
 {
     auto file = InputFile::Open(path);
     if (!file)
@@ -81,25 +87,35 @@ FileResult LoadSource(ConversionWorkspace& workspace, const std::string& path, s
     auto layout = DescribeSource(*file);
     if (!layout)
         return std::unexpected(layout.error());
+    return OpenedSource{std::move(*file), *layout};
+}
+
+FileResult LoadSource(ConversionWorkspace& workspace, const std::string& path, std::uint16_t bitCount)
+{
+    auto source = OpenSource(path);
+    if (!source)
+        return std::unexpected(source.error());
+    InputFile& file = source->file;
+    const SourceLayout& layout = source->layout;
     // The file may have been replaced since the driver read its bit count.
-    if (layout->infoHeader.biBitCount != bitCount)
+    if (layout.infoHeader.biBitCount != bitCount)
         return std::unexpected(ConversionError::UnsupportedHeader);
 
-    std::vector<std::uint8_t> table(std::size_t{layout->tableEntries} * layout->entrySize);
-    if (!table.empty() && !file->ReadAt(layout->tableOffset, table))
+    std::vector<std::uint8_t> table(std::size_t{layout.tableEntries} * layout.entrySize);
+    if (!table.empty() && !file.ReadAt(layout.tableOffset, table))
         return std::unexpected(ConversionError::ReadFailed);
 
     // Nothing of the workspace but the pixel buffer changes before the whole
     // source has been read, so a refused file leaves the palettes as they were.
-    if (auto read = ReadPixels(*file, *layout, workspace.sourcePixels); !read) {
+    if (auto read = ReadPixels(file, layout, workspace.sourcePixels); !read) {
         workspace.sourcePixels.Release();
         return read;
     }
-    workspace.infoHeader = layout->infoHeader;
-    for (std::size_t i = 0; i < layout->tableEntries; ++i) {
-        const std::uint8_t* entry = table.data() + i * layout->entrySize;
+    workspace.infoHeader = layout.infoHeader;
+    for (std::size_t i = 0; i < layout.tableEntries; ++i) {
+        const std::uint8_t* entry = table.data() + i * layout.entrySize;
         // A 3-byte entry has no reserved byte; it reads as the 0 a 4-byte one would hold.
-        workspace.palette256[i] = {entry[0], entry[1], entry[2], layout->entrySize == 4 ? entry[3] : std::uint8_t{0}};
+        workspace.palette256[i] = {entry[0], entry[1], entry[2], layout.entrySize == 4 ? entry[3] : std::uint8_t{0}};
     }
     return {};
 }
@@ -168,12 +184,9 @@ FileResult ReadBitmapHeaders(ConversionWorkspace& workspace, const std::string& 
 
 FileResult CheckSourceLimits(const std::string& path)
 {
-    auto file = InputFile::Open(path);
-    if (!file)
-        return std::unexpected(FromFault(file.error()));
-    auto layout = DescribeSource(*file);
-    if (!layout)
-        return std::unexpected(layout.error());
+    auto source = OpenSource(path);
+    if (!source)
+        return std::unexpected(source.error());
     return {};
 }
 
