@@ -46,6 +46,7 @@ void AddLabel(QWidget* parent, const char* name, const design::Label& label)
     widget->setObjectName(name);
     widget->setFont(FontOf(label.font));
     widget->setGeometry(PixelBox(label.box));
+    widget->setAlignment(Qt::AlignLeft | Qt::AlignTop);  // labels draw their text from their top edge
 }
 
 }  // namespace
