@@ -56,6 +56,11 @@ int main(int argc, char** argv)
         qInstallMessageHandler(KeepSevereMessages);
     }
 
+    // The disc and the strip are placed at absolute screen positions, which
+    // only X11 lets a program choose; under Wayland the X11 layer serves.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+
     int qtArgumentCount = 1;
     QApplication application(qtArgumentCount, argv);
     application.setQuitOnLastWindowClosed(false);
