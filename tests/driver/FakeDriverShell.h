@@ -1,0 +1,47 @@
+// A stand-in for the windows around the driver. It records every call in the
+// order made, so a test can compare the whole conversation at once: log lines
+// with how they were added, the points where events were processed, and the
+// setting reads.
+#pragma once
+
+#include "core/driver/DriverShell.h"
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace pirokel::test {
+
+struct FakeDriverShell final : DriverShell {
+    bool colourCountAppended = true;
+    // Answers to successive reads of Option/Transcolor; the last one stays.
+    std::deque<std::string> transcolor{"0"};
+    // Runs at each event-processing point, as a handler of the window would.
+    std::function<void()> onEvents;
+    std::vector<std::string> calls;
+
+    bool ColourCountAppended() override { return colourCountAppended; }
+    void AddLogLine(const std::string& text) override { calls.push_back("selected " + text); }
+    void AddLogLineKeepingSelection(const std::string& text) override { calls.push_back("plain " + text); }
+    void ProcessPendingEvents() override
+    {
+        calls.push_back("events");
+        if (onEvents)
+            onEvents();
+    }
+    std::string ReadSetting(const std::string& section, const std::string& key) override
+    {
+        calls.push_back("read " + section + "/" + key);
+        if (section != "Option" || key != "Transcolor" || transcolor.empty())
+            return {};
+        std::string value = transcolor.front();
+        if (transcolor.size() > 1)
+            transcolor.pop_front();
+        return value;
+    }
+};
+
+inline const std::string transcolorRead = "read Option/Transcolor";
+
+}  // namespace pirokel::test
