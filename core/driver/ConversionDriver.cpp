@@ -113,16 +113,15 @@ FileOutcome ConversionDriver::ConvertBitmapFile(const std::string& path, std::st
         return FileOutcome::Failed;
     }
 
-    const bool appendCount = m_shell.ColourCountAppended();
     std::string line = fileName;
     if (bitCount == 8) {
-        outputPath = appendCount ? OutputPathWithColourCount(path, 16) : path;
+        outputPath = m_shell.ColourCountAppended() ? OutputPathWithColourCount(path, 16) : path;
         line += "(256)->" + FileNameOf(outputPath) + "(16)";
     } else {
         // First of the two reads of the setting: it decides the name and the
         // line; ConvertTrueColour reads it again for the conversion itself.
         const int colours = TrueColourTarget(m_shell);
-        outputPath = appendCount ? OutputPathWithColourCount(path, colours) : path;
+        outputPath = m_shell.ColourCountAppended() ? OutputPathWithColourCount(path, colours) : path;
         line += "(Full)->" + FileNameOf(outputPath) + (colours == 16 ? "(16)" : "(256)");
     }
     m_shell.AddLogLine(line);
