@@ -122,16 +122,21 @@ std::expected<SourceLayout, ConversionError> DescribeSource(InputFile& file)
         return std::unexpected(ConversionError::UnsupportedOffset);
 
     if (indexed) {
-        // The table lies between the headers and the pixels. A declared count
-        // that does not fit there contradicts the offset; a table longer than
-        // 256 entries is read as far as an 8-bit picture can use it.
+        // The table lies between the headers and the pixels. Where there is
+        // room for all 256 entries they are all read, whatever the colour
+        // count says, as for a canonical file. A shorter table holds the
+        // declared count, or as many entries as fit; a declared count that
+        // does not fit contradicts the offset.
         layout.entrySize = info.biSize == coreHeaderSize ? 3 : 4;
         layout.tableOffset = headersEnd;
         const std::uint64_t room = (pixelOffset - headersEnd) / layout.entrySize;
-        if (info.biClrUsed > room)
-            return std::unexpected(ConversionError::UnsupportedOffset);
-        const std::uint64_t declared = info.biClrUsed != 0 ? info.biClrUsed : 256;
-        layout.tableEntries = static_cast<std::uint32_t>(std::min<std::uint64_t>({declared, room, 256}));
+        if (room >= 256) {
+            layout.tableEntries = 256;
+        } else {
+            if (info.biClrUsed > room)
+                return std::unexpected(ConversionError::UnsupportedOffset);
+            layout.tableEntries = static_cast<std::uint32_t>(info.biClrUsed != 0 ? info.biClrUsed : room);
+        }
         if (layout.tableEntries == 0)
             return std::unexpected(ConversionError::UnsupportedOffset);
     }

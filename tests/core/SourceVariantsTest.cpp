@@ -240,6 +240,21 @@ TEST_F(SourceVariants, ShortColourTableLeavesLaterEntriesAsTheyWere)
     EXPECT_EQ(Converted(shortTable, IndexedTo16), expected);
 }
 
+TEST_F(SourceVariants, FullTableIsReadWhateverTheColourCountSays)
+{
+    // A canonical file whose count says 252 still carries 256 entries, and
+    // its pixels may name the last of them.
+    std::vector<RGBQUAD> table;
+    for (int i = 0; i < 256; ++i)
+        table.push_back(Quad(i, 0, 0, 1));
+    Bytes bytes = Patched(IndexedBmp(2, 1, table, {253, 0}), 14 + 32, 252);
+    auto w = NewWorkspace();
+    WriteFile(directory / "c.bmp", bytes);
+    ASSERT_TRUE(LoadIndexedSource(*w, (directory / "c.bmp").string()));
+    EXPECT_EQ(w->palette256[255], Quad(255, 0, 0, 1));
+    EXPECT_EQ(w->infoHeader.biClrUsed, 252u);
+}
+
 TEST_F(SourceVariants, MalformedSourcesAreRefusedWithTheirReason)
 {
     const Bytes good = TrueColourBmp(MakePicture(3, 2, {1, 2, 3}));
@@ -263,8 +278,8 @@ TEST_F(SourceVariants, MalformedSourcesAreRefusedWithTheirReason)
         {"pixel offset 0", Patched(good, 10, 0), ConversionError::UnsupportedOffset},
         {"gap leaves too few pixel bytes", Patched(good, 10, 60), ConversionError::TruncatedPixels},
         {"8-bit without a colour table", Patched(goodIndexed, 10, 54), ConversionError::UnsupportedOffset},
-        {"colour count beyond the table room", Patched(goodIndexed, 14 + 32, 300), ConversionError::UnsupportedOffset},
-        {"colour count absurd", Patched(goodIndexed, 14 + 32, 305402420), ConversionError::UnsupportedOffset},
+        {"colour count beyond a short table", Patched(Patched(goodIndexed, 14 + 32, 11), 10, 54 + 40), ConversionError::UnsupportedOffset},
+        {"colour count absurd", Patched(Patched(goodIndexed, 14 + 32, 305402420), 10, 54 + 1000), ConversionError::UnsupportedOffset},
         {"bit fields on 24 bits", Patched(good, 30, 3), ConversionError::UnsupportedCompression},
         {"4-bit run-length on 8 bits", Patched(goodIndexed, 30, 2), ConversionError::UnsupportedCompression},
         {"JPEG inside", Patched(good, 30, 4), ConversionError::UnsupportedCompression},
