@@ -1,0 +1,367 @@
+// Every file of the public BMP suite (its good, questionable and bad sets),
+// dropped one after the other in one run, as a user would drop them. Each
+// file ends as its row says: converted, refused with its line, or passed over
+// by its bit depth. A converted file is checked with ImageMagick: the picture
+// the conversion loaded is the one ImageMagick reads from the source, and the
+// written file decodes to the colours of the palette entries it stores.
+// The suite is read in place; each file is copied alone into a temporary
+// directory, since the output is written beside its source.
+#include "core/BitmapFiles.h"
+#include "core/ConversionError.h"
+#include "core/driver/ConversionDriver.h"
+#include "tests/driver/FakeDriverShell.h"
+#include "tests/driver/WrittenBitmap.h"
+#include "tests/support/BmpBuilder.h"
+#include "tests/support/TemporaryDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace pirokel::test {
+namespace {
+
+const std::filesystem::path suite = PIROKEL_BMPSUITE_DIR;
+const char* const decoder = "/usr/bin/convert";
+
+enum class Outcome {
+    Converted,
+    RefusedByHeaders,  // its refusal line alone
+    RefusedByPixels,   // the file's line, then its refusal line
+    SixteenColours,    // "は16色画像です。"
+    PassedOver,        // no line, nothing written
+};
+
+struct Row {
+    const char* file;  // folder/name within the suite
+    Outcome outcome;
+    std::optional<ConversionError> error;  // the refusal's reason
+    const char* reason;
+    // The file whose ImageMagick decode gives the expected picture, where
+    // ImageMagick misreads the file itself.
+    const char* reference = nullptr;
+};
+
+using enum Outcome;
+using Error = ConversionError;
+
+// ImageMagick 6 takes the colour table of the 64-byte OS/2 2.x header as
+// 3-byte entries; the suite documents 4-byte ones, and the same picture.
+const char* const os2v2Twin = "g/pal8.bmp";
+
+const std::vector<Row> rows = {
+    {"g/pal1.bmp", PassedOver, {}, "1 bit a pixel"},
+    {"g/pal1bg.bmp", PassedOver, {}, "1 bit a pixel"},
+    {"g/pal1wb.bmp", PassedOver, {}, "1 bit a pixel"},
+    {"g/pal4.bmp", SixteenColours, {}, "4 bits a pixel"},
+    {"g/pal4gs.bmp", SixteenColours, {}, "4 bits a pixel"},
+    {"g/pal4rle.bmp", SixteenColours, {}, "4 bits a pixel, run-length data"},
+    {"g/pal8-0.bmp", Converted, {}, "canonical 8-bit file, every optional field 0"},
+    {"g/pal8.bmp", Converted, {}, "252-entry colour table"},
+    {"g/pal8gs.bmp", Converted, {}, "252-entry grey table"},
+    {"g/pal8nonsquare.bmp", Converted, {}, "252-entry table, unequal resolutions"},
+    {"g/pal8os2.bmp", Converted, {}, "12-byte OS/2 header, 3-byte entries"},
+    {"g/pal8rle.bmp", Converted, {}, "8-bit run-length data"},
+    {"g/pal8topdown.bmp", Converted, {}, "top-down rows"},
+    {"g/pal8v4.bmp", Converted, {}, "108-byte header"},
+    {"g/pal8v5.bmp", Converted, {}, "124-byte header"},
+    {"g/pal8w124.bmp", Converted, {}, "width 124"},
+    {"g/pal8w125.bmp", Converted, {}, "width 125"},
+    {"g/pal8w126.bmp", Converted, {}, "width 126"},
+    {"g/rgb16-565.bmp", PassedOver, {}, "16 bits a pixel"},
+    {"g/rgb16-565pal.bmp", PassedOver, {}, "16 bits a pixel"},
+    {"g/rgb16.bmp", PassedOver, {}, "16 bits a pixel"},
+    {"g/rgb16bfdef.bmp", PassedOver, {}, "16 bits a pixel"},
+    {"g/rgb24.bmp", Converted, {}, "canonical 24-bit file"},
+    {"g/rgb24pal.bmp", Converted, {}, "24 bits with a colour table before the pixels"},
+    {"g/rgb32.bmp", PassedOver, {}, "32 bits a pixel"},
+    {"g/rgb32bf.bmp", PassedOver, {}, "32 bits a pixel"},
+    {"g/rgb32bfdef.bmp", PassedOver, {}, "32 bits a pixel"},
+
+    {"q/pal1huffmsb.bmp", PassedOver, {}, "1 bit a pixel"},
+    {"q/pal1p1.bmp", PassedOver, {}, "1 bit a pixel"},
+    {"q/pal2.bmp", PassedOver, {}, "2 bits a pixel"},
+    {"q/pal2color.bmp", PassedOver, {}, "2 bits a pixel"},
+    {"q/pal4rlecut.bmp", SixteenColours, {}, "4 bits a pixel"},
+    {"q/pal4rletrns.bmp", SixteenColours, {}, "4 bits a pixel"},
+    {"q/pal8offs.bmp", Converted, {}, "gap between the table and the pixels"},
+    {"q/pal8os2-hs.bmp", Converted, {}, "OS/2 header, hotspot in the reserved fields"},
+    {"q/pal8os2-sz.bmp", Converted, {}, "OS/2 header, file size field holds the header size"},
+    {"q/pal8os2sp.bmp", Converted, {}, "OS/2 header, 252-entry table"},
+    {"q/pal8os2v2-16.bmp", Converted, {}, "16-byte OS/2 2.x header"},
+    {"q/pal8os2v2-40sz.bmp", Converted, {}, "OS/2 2.x file with a 40-byte header"},
+    {"q/pal8os2v2-sz.bmp", Converted, {}, "64-byte OS/2 2.x header", os2v2Twin},
+    {"q/pal8os2v2.bmp", Converted, {}, "64-byte OS/2 2.x header", os2v2Twin},
+    {"q/pal8oversizepal.bmp", Converted, {}, "300-entry table: the first 256 are read", "g/pal8.bmp"},
+    {"q/pal8rlecut.bmp", Converted, {}, "run-length deltas, early end-of-line and end-of-picture marks: skipped pixels take index 0"},
+    {"q/pal8rletrns.bmp", Converted, {}, "run-length deltas: skipped pixels take index 0"},
+    {"q/rgb16-231.bmp", PassedOver, {}, "16 bits a pixel"},
+    {"q/rgb16-3103.bmp", PassedOver, {}, "16 bits a pixel"},
+    {"q/rgb16faketrns.bmp", PassedOver, {}, "16 bits a pixel"},
+    {"q/rgb24jpeg.bmp", PassedOver, {}, "bit count 0 (JPEG inside)"},
+    {"q/rgb24largepal.bmp", Converted, {}, "24 bits with a 300-entry table before the pixels"},
+    {"q/rgb24lprof.bmp", Converted, {}, "124-byte header, linked profile (not used)"},
+    {"q/rgb24png.bmp", PassedOver, {}, "bit count 0 (PNG inside)"},
+    {"q/rgb24prof.bmp", Converted, {}, "124-byte header, embedded profile (not used)"},
+    {"q/rgb24prof2.bmp", Converted, {}, "124-byte header, embedded profile (not used)"},
+    {"q/rgb24rle24.bmp", RefusedByHeaders, Error::UnsupportedCompression, "OS/2 24-bit run-length data"},
+    {"q/rgb32-111110.bmp", PassedOver, {}, "32 bits a pixel"},
+    {"q/rgb32-7187.bmp", PassedOver, {}, "32 bits a pixel"},
+    {"q/rgb32-xbgr.bmp", PassedOver, {}, "32 bits a pixel"},
+    {"q/rgb32fakealpha.bmp", PassedOver, {}, "32 bits a pixel"},
+    {"q/rgb32h52.bmp", PassedOver, {}, "32 bits a pixel"},
+    {"q/rgba16-1924.bmp", PassedOver, {}, "16 bits a pixel"},
+    {"q/rgba16-4444.bmp", PassedOver, {}, "16 bits a pixel"},
+    {"q/rgba16-5551.bmp", PassedOver, {}, "16 bits a pixel"},
+    {"q/rgba32-1.bmp", PassedOver, {}, "32 bits a pixel"},
+    {"q/rgba32-1010102.bmp", PassedOver, {}, "32 bits a pixel"},
+    {"q/rgba32-2.bmp", PassedOver, {}, "32 bits a pixel"},
+    {"q/rgba32-61754.bmp", PassedOver, {}, "32 bits a pixel"},
+    {"q/rgba32-81284.bmp", PassedOver, {}, "32 bits a pixel"},
+    {"q/rgba32abf.bmp", PassedOver, {}, "32 bits a pixel"},
+    {"q/rgba32h56.bmp", PassedOver, {}, "32 bits a pixel"},
+    {"q/rgba64.bmp", PassedOver, {}, "64 bits a pixel"},
+
+    {"b/badbitcount.bmp", PassedOver, {}, "bit count 30000"},
+    {"b/badbitssize.bmp", PassedOver, {}, "1 bit a pixel"},
+    {"b/baddens1.bmp", PassedOver, {}, "1 bit a pixel"},
+    {"b/baddens2.bmp", PassedOver, {}, "1 bit a pixel"},
+    {"b/badfilesize.bmp", PassedOver, {}, "1 bit a pixel"},
+    {"b/badheadersize.bmp", PassedOver, {}, "1 bit a pixel"},
+    {"b/badpalettesize.bmp", RefusedByHeaders, Error::UnsupportedOffset, "colour count 305402420 in a 252-entry room"},
+    {"b/badplanes.bmp", PassedOver, {}, "1 bit a pixel"},
+    {"b/badrle.bmp", RefusedByPixels, Error::CorruptPixelData, "run-length data write past the picture"},
+    {"b/badrle4.bmp", SixteenColours, {}, "4 bits a pixel"},
+    {"b/badrle4bis.bmp", SixteenColours, {}, "4 bits a pixel"},
+    {"b/badrle4ter.bmp", SixteenColours, {}, "4 bits a pixel"},
+    {"b/badrlebis.bmp", RefusedByPixels, Error::CorruptPixelData, "run-length data write past the picture"},
+    {"b/badrleter.bmp", RefusedByPixels, Error::CorruptPixelData, "run-length data write past the picture"},
+    {"b/badwidth.bmp", PassedOver, {}, "1 bit a pixel"},
+    {"b/pal8badindex.bmp", RefusedByPixels, Error::CorruptPixelData, "indices beyond the 101-entry table"},
+    {"b/reallybig.bmp", RefusedByHeaders, Error::TooLarge, "3000000 x 2000000 pixels"},
+    {"b/rgb16-880.bmp", PassedOver, {}, "16 bits a pixel"},
+    {"b/rletopdown.bmp", RefusedByHeaders, Error::BadDimensions, "top-down run-length data"},
+    {"b/shortfile.bmp", PassedOver, {}, "1 bit a pixel"},
+};
+
+// Top row first, red, green, blue; empty when ImageMagick gives no picture of
+// the expected size. Warnings about odd headers do not count.
+std::vector<Colour> Decode(const std::filesystem::path& bmp, const std::filesystem::path& raw, std::size_t pixels)
+{
+    std::filesystem::remove(raw);
+    const std::string command =
+        std::string(decoder) + " '" + bmp.string() + "' -depth 8 'rgb:" + raw.string() + "' 2>/dev/null";
+    [[maybe_unused]] const int status = std::system(command.c_str());
+    if (!std::filesystem::exists(raw))
+        return {};
+    const Bytes bytes = ReadFile(raw);
+    if (bytes.size() != pixels * 3)
+        return {};
+    std::vector<Colour> colours;
+    for (std::size_t i = 0; i < bytes.size(); i += 3)
+        colours.push_back({bytes[i], bytes[i + 1], bytes[i + 2]});
+    return colours;
+}
+
+// The picture in the workspace after the load, top row first: the source's
+// rows as the passes saw them. The writer has put the output's bit count in
+// the header, so the source's comes from the caller.
+std::vector<Colour> LoadedPicture(const ConversionWorkspace& w, int sourceBitCount)
+{
+    const int width = w.infoHeader.biWidth;
+    const int height = w.infoHeader.biHeight;
+    const bool indexed = sourceBitCount == 8;
+    const std::int64_t stride = indexed ? IndexedStride(width) : TrueColourStride(width);
+    std::vector<Colour> colours;
+    for (int y = height - 1; y >= 0; --y)
+        for (int x = 0; x < width; ++x) {
+            if (indexed) {
+                const RGBQUAD& entry = w.palette256[w.sourcePixels[static_cast<std::size_t>(y * stride + x)]];
+                colours.push_back({entry.rgbRed, entry.rgbGreen, entry.rgbBlue});
+            } else {
+                const std::uint8_t* p = w.sourcePixels.data() + y * stride + 3 * x;
+                colours.push_back({p[2], p[1], p[0]});
+            }
+        }
+    return colours;
+}
+
+// Where the pictures differ: the count of pixels and the first of them.
+std::string Differences(const std::vector<Colour>& actual, const std::vector<Colour>& expected, int width)
+{
+    int count = 0;
+    std::string first;
+    for (std::size_t i = 0; i < actual.size() && i < expected.size(); ++i) {
+        if (actual[i] == expected[i])
+            continue;
+        if (count++ == 0) {
+            const auto [a, e] = std::pair(actual[i], expected[i]);
+            first = " first at x " + std::to_string(i % width) + ", y " + std::to_string(i / width) + " from the top: (" +
+                    std::to_string(a.red) + "," + std::to_string(a.green) + "," + std::to_string(a.blue) + ") for (" +
+                    std::to_string(e.red) + "," + std::to_string(e.green) + "," + std::to_string(e.blue) + ")";
+        }
+    }
+    if (actual.size() != expected.size())
+        return std::to_string(actual.size()) + " pixels for " + std::to_string(expected.size());
+    return count == 0 ? std::string() : std::to_string(count) + " pixels differ," + first;
+}
+
+// The bit count as the driver reads it: at 24 in the 12-byte OS/2 header,
+// at 28 in every other form.
+int SourceBitCount(const Bytes& bytes)
+{
+    if (bytes.size() < 30)
+        return 0;
+    const bool core = LittleEndianAt(bytes, 14, 4) == 12;
+    return static_cast<int>(LittleEndianAt(bytes, core ? 24 : 28, 2));
+}
+
+std::string Stem(const std::string& name) { return name.substr(0, name.rfind('.')); }
+
+std::vector<std::string> LogLines(const std::vector<std::string>& calls)
+{
+    std::vector<std::string> lines;
+    for (const std::string& call : calls)
+        if (call.starts_with("selected ") || call.starts_with("plain "))
+            lines.push_back(call);
+    return lines;
+}
+
+class BmpSuite : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::filesystem::is_directory(suite / "g"))
+            GTEST_FAIL() << "the BMP suite is not at " << suite << " (set PIROKEL_BMPSUITE_DIR)";
+        if (!std::filesystem::exists(decoder))
+            GTEST_FAIL() << "ImageMagick is not installed (scripts/install-deps.sh installs it)";
+    }
+
+    // Drops every file of the folder in one run: one workspace, whose
+    // palettes carry over from file to file as in the program.
+    void DropFolder(const std::string& folder)
+    {
+        auto workspace = std::make_unique<ConversionWorkspace>();
+        FakeDriverShell shell;
+        ConversionDriver driver(*workspace, shell);
+        for (const Row& row : rows) {
+            if (!std::string(row.file).starts_with(folder + "/"))
+                continue;
+            SCOPED_TRACE(row.file);
+            shell.calls.clear();
+            DropOne(row, driver, shell, *workspace);
+        }
+    }
+
+    void DropOne(const Row& row, ConversionDriver& driver, FakeDriverShell& shell, ConversionWorkspace& workspace)
+    {
+        TemporaryDirectory directory, scratch;
+        const std::filesystem::path original = suite / row.file;
+        const std::string name = original.filename().string();
+        const Bytes sourceBytes = ReadFile(original);
+        const std::filesystem::path source = directory / name;
+        WriteFile(source, sourceBytes);
+        const int bitCount = SourceBitCount(sourceBytes);
+        if (std::string(row.file).starts_with("g/") && (bitCount == 8 || bitCount == 24)) {
+            EXPECT_EQ(row.outcome, Converted) << "every 8- and 24-bit file of the good set converts";
+        }
+
+        const FileOutcome outcome = driver.ConvertDroppedFile(source.string());
+
+        const std::string output = Stem(name) + (bitCount == 8 ? "16.bmp" : "256.bmp");
+        const std::string fileLine =
+            "selected " + name + (bitCount == 8 ? "(256)->" : "(Full)->") + output + (bitCount == 8 ? "(16)" : "(256)");
+        std::vector<std::string> lines;
+        std::map<std::string, int> files{{name, BitCountOf(source)}};
+        switch (row.outcome) {
+        case Converted:
+            lines = {fileLine};
+            files[output] = bitCount == 8 ? 4 : 8;
+            EXPECT_EQ(outcome, FileOutcome::Converted);
+            break;
+        case RefusedByHeaders:
+        case RefusedByPixels:
+            if (row.outcome == RefusedByPixels)
+                lines.push_back(fileLine);
+            lines.push_back("selected " + ErrorLogLine(*row.error, name));
+            EXPECT_EQ(outcome, FileOutcome::Failed);
+            ExpectLoadRefusal(source, bitCount, *row.error);
+            break;
+        case SixteenColours:
+            lines = {"plain " + name + "は16色画像です。"};
+            EXPECT_EQ(outcome, FileOutcome::PassedOver);
+            break;
+        case PassedOver:
+            EXPECT_EQ(outcome, FileOutcome::PassedOver);
+            break;
+        }
+        EXPECT_EQ(LogLines(shell.calls), lines);
+        EXPECT_EQ(FilesIn(directory.path()), files);
+        EXPECT_EQ(ReadFile(source), sourceBytes) << "the source is left as it was";
+        if (row.outcome == Converted && outcome == FileOutcome::Converted)
+            ExpectColours(row, bitCount, workspace, directory / output, scratch);
+    }
+
+    // The refusal's own reason, as the load gives it.
+    static void ExpectLoadRefusal(const std::filesystem::path& source, int bitCount, ConversionError error)
+    {
+        auto w = std::make_unique<ConversionWorkspace>();
+        const FileResult loaded =
+            bitCount == 8 ? LoadIndexedSource(*w, source.string()) : LoadTrueColourSource(*w, source.string());
+        ASSERT_FALSE(loaded);
+        EXPECT_EQ(loaded.error(), error) << ErrorReason(loaded.error());
+    }
+
+    static void ExpectColours(const Row& row, int bitCount, const ConversionWorkspace& w, const std::filesystem::path& output,
+                              const TemporaryDirectory& scratch)
+    {
+        const int width = w.infoHeader.biWidth;
+        const int height = w.infoHeader.biHeight;
+        const auto pixels = static_cast<std::size_t>(width) * height;
+        const std::filesystem::path reference = suite / (row.reference ? row.reference : row.file);
+        const std::vector<Colour> expected = Decode(reference, scratch / "source.rgb", pixels);
+        ASSERT_EQ(expected.size(), pixels) << "ImageMagick reads the source as " << width << " x " << height;
+        EXPECT_EQ(Differences(LoadedPicture(w, bitCount), expected, width), "") << "the loaded picture is the one ImageMagick reads";
+
+        const WrittenBitmap written = ReadWrittenBitmap(output);
+        ASSERT_EQ(written.width, width);
+        ASSERT_EQ(written.height, height);
+        const std::vector<Colour> decoded = Decode(output, scratch / "output.rgb", pixels);
+        ASSERT_EQ(decoded.size(), pixels) << "ImageMagick reads the output";
+        std::vector<Colour> stored;
+        for (int y = height - 1; y >= 0; --y)
+            for (int x = 0; x < width; ++x)
+                stored.push_back(written.ColourAt(x, y));
+        EXPECT_EQ(Differences(decoded, stored, width), "") << "every pixel decodes to its stored palette entry";
+    }
+};
+
+TEST_F(BmpSuite, EveryFileHasItsRow)
+{
+    std::set<std::string> present, listed;
+    for (const char* folder : {"g", "q", "b"})
+        for (const auto& entry : std::filesystem::directory_iterator(suite / folder))
+            present.insert(std::string(folder) + "/" + entry.path().filename().string());
+    for (const Row& row : rows) {
+        listed.insert(row.file);
+        EXPECT_EQ(row.error.has_value(), row.outcome == RefusedByHeaders || row.outcome == RefusedByPixels) << row.file;
+    }
+    EXPECT_EQ(listed, present);
+}
+
+TEST_F(BmpSuite, GoodFilesEndAsTheirRowsSay) { DropFolder("g"); }
+
+TEST_F(BmpSuite, QuestionableFilesEndAsTheirRowsSay) { DropFolder("q"); }
+
+TEST_F(BmpSuite, BadFilesEndAsTheirRowsSay) { DropFolder("b"); }
+
+}  // namespace
+}  // namespace pirokel::test
