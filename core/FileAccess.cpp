@@ -5,7 +5,10 @@
 #include <system_error>
 
 #ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
 #include <process.h>
+#include <sys/stat.h>
 #define PIROKEL_GETPID _getpid
 #else
 #include <sys/stat.h>
@@ -24,7 +27,16 @@ std::filesystem::path PathOf(const std::string& text)
 std::FILE* OpenFile(const std::filesystem::path& path, bool forWriting)
 {
 #ifdef _WIN32
-    return _wfopen(path.c_str(), forWriting ? L"wbx" : L"rb");
+    if (!forWriting)
+        return _wfopen(path.c_str(), L"rb");
+    // Not every Windows C library knows the "x" of the mode; _O_EXCL does the same.
+    const int descriptor = _wopen(path.c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY, _S_IREAD | _S_IWRITE);
+    if (descriptor < 0)
+        return nullptr;
+    std::FILE* file = _fdopen(descriptor, "wb");
+    if (file == nullptr)
+        _close(descriptor);
+    return file;
 #else
     return std::fopen(path.c_str(), forWriting ? "wbx" : "rb");
 #endif

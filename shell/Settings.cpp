@@ -8,6 +8,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+// windows.h has a macro of this name for its own profile function.
+#undef WriteProfileString
 #endif
 
 namespace pirokel {

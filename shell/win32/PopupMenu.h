@@ -1,0 +1,17 @@
+// The popup menu mpop as a Win32 menu: built from the menu tree with its
+// captions, separators, submenus and check marks, opened at the mouse pointer
+// with the system's default alignment, and destroyed after the pick.
+#pragma once
+
+#include "shell/Forms.h"
+
+#include "WindowsApi.h"
+
+#include <optional>
+
+namespace pirokel {
+
+// Tracks the menu for owner until an item is picked or the menu is dismissed.
+std::optional<MenuPick> TrackMenuAtPointer(const MenuItem& root, HWND owner);
+
+}  // namespace pirokel

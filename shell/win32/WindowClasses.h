@@ -1,0 +1,33 @@
+// The window classes of the forms, and the messages the forms post to
+// themselves so that a form is never destroyed inside the handler of one of
+// its own controls.
+#pragma once
+
+#include "WindowsApi.h"
+
+namespace pirokel {
+
+inline constexpr wchar_t form1ClassName[] = L"Pirokel.Form1";
+inline constexpr wchar_t form2ClassName[] = L"Pirokel.Form2";
+inline constexpr wchar_t versionClassName[] = L"Pirokel.frm_Version";
+
+inline constexpr UINT list1DoubleClickedMessage = WM_APP + 1;
+inline constexpr UINT command1ClickedMessage = WM_APP + 2;
+
+// Registers a class of the forms; one registered already is kept.
+void RegisterFormClass(HINSTANCE instance, const wchar_t* name, WNDPROC procedure, int backgroundColour, HICON icon);
+
+// Each form's object rides in its window's user data, set when the window is
+// created from the lpParam of CreateWindowExW.
+template <typename Form>
+Form* FormOfWindow(HWND window, UINT message, LPARAM lParam)
+{
+    if (message == WM_NCCREATE) {
+        auto* form = static_cast<Form*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
+        return form;
+    }
+    return reinterpret_cast<Form*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+}
+
+}  // namespace pirokel
