@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Builds the native 32-bit Windows program, build-win32/pirokel.exe, with the
+# mingw-w64 cross compiler and runs its tests under Wine's null graphics driver
+# (no display needed). Installs what it needs from Debian's packages first.
+#
+# The files it writes are compared with those of the Linux program, by default
+# build/pirokel (built by scripts/build.sh when missing); PIROKEL_LINUX_PROGRAM
+# names another one.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(
+  g++-mingw-w64-i686-posix mingw-w64-i686-dev
+  wine wine32:i386
+  fonts-ipafont-gothic locales
+  cmake googletest python3
+)
+
+missing=()
+for package in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+done
+
+if ((${#missing[@]})); then
+  export DEBIAN_FRONTEND=noninteractive
+  if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    dpkg --add-architecture i386
+  fi
+  apt-get -o DPkg::Lock::Timeout=600 update -qq
+  apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The Japanese locale for the conversions under Wine with Japanese file names.
+if ! locale -a 2>/dev/null | grep -qix 'ja_JP.utf8'; then
+  sed -i 's/^# *\(ja_JP.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+  grep -q '^ja_JP.UTF-8 UTF-8' /etc/locale.gen || echo 'ja_JP.UTF-8 UTF-8' >> /etc/locale.gen
+  locale-gen >/dev/null
+fi
+
+linux_program=${PIROKEL_LINUX_PROGRAM:-$PWD/build/pirokel}
+if [[ ! -x "$linux_program" ]]; then
+  bash scripts/install-deps.sh
+  bash scripts/build.sh
+fi
+
+cmake -S . -B build-win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake -DCMAKE_BUILD_TYPE=Release \
+  -DPIROKEL_LINUX_PROGRAM="$linux_program" >/dev/null
+cmake --build build-win32 -j"$(nproc)"
+
+# One Wine server for the whole run; it ends by itself after the last test.
+export WINEPREFIX=$PWD/build-win32/wineprefix
+ctest --test-dir build-win32 --output-on-failure
+wineserver -w || true

@@ -1,0 +1,99 @@
+// The real pirokel.exe as a separate process, copied alone into a fresh
+// directory so that its settings file lies beside the copy: a command-line
+// run converts and ends without writing the position, and Exit picked from
+// the popup menu writes it.
+#include "WindowsTestSupport.h"
+
+#include "shell/win32/WindowClasses.h"
+#include "tests/support/BmpBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace pirokel {
+namespace {
+
+using test::ReadFileText;
+using test::RunProcess;
+using test::WindowsTemporaryDirectory;
+
+class ProgramTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(std::filesystem::exists(PIROKEL_PROGRAM)) << PIROKEL_PROGRAM;
+        std::filesystem::copy_file(PIROKEL_PROGRAM, program);
+    }
+
+    void WriteTrueColour(const wchar_t* name)
+    {
+        test::Picture picture = test::MakePicture(6, 4, {30, 60, 90});
+        picture.at(2, 1) = {255, 255, 255};
+        test::WriteFile(directory / name, test::TrueColourBmp(picture));
+    }
+
+    std::string SettingsText() { return ReadFileText(directory / "pirokel.ini"); }
+
+    WindowsTemporaryDirectory directory;
+    std::filesystem::path program = directory / "pirokel.exe";
+};
+
+TEST_F(ProgramTest, CommandLineRunConvertsTheFilesAndEndsWithoutWritingThePosition)
+{
+    WriteTrueColour(L"写真 1.bmp");
+    WriteTrueColour(L"b.bmp");
+    EXPECT_EQ(RunProcess(program, L"\"写真 1.bmp\" b.bmp", directory.path()), 0);
+
+    EXPECT_TRUE(std::filesystem::exists(directory / L"写真 1256.bmp"));
+    EXPECT_TRUE(std::filesystem::exists(directory / L"b256.bmp"));
+    const std::string settings = SettingsText();
+    EXPECT_NE(settings.find("[Option]"), std::string::npos) << settings;
+    for (const char* line : {"Transcolor=0", "FileName=0", "FileInf=0"})
+        EXPECT_NE(settings.find(line), std::string::npos) << "the first start writes " << line << "\n" << settings;
+    EXPECT_EQ(settings.find("[Location]"), std::string::npos) << "a command-line run writes no position\n" << settings;
+}
+
+TEST_F(ProgramTest, CommandLineRunEndsWithStatusOneWhenAFileCannotBeRead)
+{
+    WriteTrueColour(L"b.bmp");
+    EXPECT_EQ(RunProcess(program, L"missing.bmp b.bmp", directory.path()), 1);
+    EXPECT_TRUE(std::filesystem::exists(directory / L"b256.bmp")) << "the run goes on after the failed file";
+}
+
+TEST_F(ProgramTest, ArgumentTextTheSplitterRejectsConvertsNothing)
+{
+    WriteTrueColour(L"a.bmp");
+    EXPECT_EQ(RunProcess(program, L"\"a.bmp\"x", directory.path()), 0);
+    EXPECT_FALSE(std::filesystem::exists(directory / L"a256.bmp"));
+}
+
+TEST_F(ProgramTest, ExitFromThePopupMenuWritesTheWindowsPosition)
+{
+    test::WriteFileText(directory / "pirokel.ini", "[Option]\r\nTranscolor=1\r\n");
+    bool menuOpened = false;
+    const int status = RunProcess(program, L"", directory.path(), [&](const PROCESS_INFORMATION& process) {
+        HWND disc = test::WaitForProcessWindow(process.dwProcessId, form1ClassName);
+        if (disc == nullptr)
+            return;
+        // Where a drag would have left the disc.
+        SetWindowPos(disc, nullptr, 100, 200, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        PostMessageW(disc, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(15, 15));
+        HWND menu = test::WaitForProcessWindow(process.dwProcessId, L"#32768");
+        if (menu == nullptr)
+            return;
+        menuOpened = true;
+        // 終了 is the last item.
+        PostMessageW(menu, WM_KEYDOWN, VK_UP, 1);
+        PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 1);
+    }, std::chrono::seconds(30));
+    EXPECT_TRUE(menuOpened);
+    EXPECT_EQ(status, 0);
+    const std::string settings = SettingsText();
+    EXPECT_NE(settings.find("Left=1500"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("Top=3000"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("Transcolor=1"), std::string::npos) << "the stored option stays\n" << settings;
+}
+
+}  // namespace
+}  // namespace pirokel

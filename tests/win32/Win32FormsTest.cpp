@@ -1,0 +1,390 @@
+// The Win32 forms under Wine's null graphics driver, driven through real
+// window messages: the disc's region, a drop of files from Explorer
+// (WM_DROPFILES), the popup menu tracked by the system and picked by keys,
+// the modal About box closed by Enter, and the strip's double click.
+#include "WindowsTestSupport.h"
+
+#include "shell/Form1.h"
+#include "shell/WindowOutline.h"
+#include "shell/win32/ProfileSettings.h"
+#include "shell/win32/RegionRecord.h"
+#include "shell/win32/TextEncoding.h"
+#include "shell/win32/Win32Forms.h"
+#include "shell/win32/WindowClasses.h"
+#include "tests/support/BmpBuilder.h"
+
+#include "core/ConversionWorkspace.h"
+
+#include <gtest/gtest.h>
+#include <shlobj.h>
+
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <sstream>
+#include <thread>
+
+namespace pirokel {
+namespace {
+
+using namespace std::chrono_literals;
+using test::PumpMessagesUntil;
+using test::WindowsTemporaryDirectory;
+using Lines = std::vector<std::string>;
+
+// The drop data Explorer hands over: a DROPFILES header and the wide paths,
+// each ended by a NUL, the list ended by one more. DragFinish frees it.
+HDROP MakeDrop(const std::vector<std::filesystem::path>& paths)
+{
+    std::wstring names;
+    for (const auto& path : paths)
+        names += path.wstring() + L'\0';
+    names += L'\0';
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DROPFILES) + names.size() * sizeof(wchar_t));
+    auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
+    drop->pFiles = sizeof(DROPFILES);
+    drop->fWide = TRUE;
+    std::memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), names.data(), names.size() * sizeof(wchar_t));
+    GlobalUnlock(memory);
+    return static_cast<HDROP>(memory);
+}
+
+Lines ListLines(HWND list)
+{
+    Lines lines;
+    const int count = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        std::wstring text(static_cast<std::size_t>(SendMessageW(list, LB_GETTEXTLEN, i, 0)) + 1, L'\0');
+        text.resize(static_cast<std::size_t>(SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text.data()))));
+        lines.push_back(Utf8FromWide(text));
+    }
+    return lines;
+}
+
+RECT WindowRectangle(HWND window)
+{
+    RECT rectangle{};
+    GetWindowRect(window, &rectangle);
+    return rectangle;
+}
+
+// The top-level window of the class that belongs to this process and is shown.
+HWND FindOwnWindow(const wchar_t* className)
+{
+    HWND window = nullptr;
+    while ((window = FindWindowExW(nullptr, window, className, nullptr)) != nullptr) {
+        DWORD process = 0;
+        GetWindowThreadProcessId(window, &process);
+        if (process == GetCurrentProcessId() && IsWindowVisible(window))
+            return window;
+    }
+    return nullptr;
+}
+
+HWND WaitForOwnWindow(const wchar_t* className)
+{
+    for (int attempt = 0; attempt < 500; ++attempt) {
+        if (HWND window = FindOwnWindow(className))
+            return window;
+        std::this_thread::sleep_for(20ms);
+    }
+    return nullptr;
+}
+
+void PressKeys(HWND window, std::initializer_list<WPARAM> keys)
+{
+    for (WPARAM key : keys) {
+        PostMessageW(window, WM_KEYDOWN, key, 1);
+        PostMessageW(window, WM_KEYUP, key, 0xC0000001);
+    }
+}
+
+// The marks of the three option groups as the open menu shows them: "x-" when
+// item 0 carries the check mark, "-x" when item 1 does.
+Lines MenuMarks(HMENU root)
+{
+    Lines marks;
+    for (int group = 0; group < 3; ++group) {
+        HMENU submenu = GetSubMenu(root, group);
+        std::string mark;
+        for (int item = 0; item < 2; ++item)
+            mark += (GetMenuState(submenu, item, MF_BYPOSITION) & MF_CHECKED) ? "x" : "-";
+        marks.push_back(mark);
+    }
+    return marks;
+}
+
+struct MenuVisit {
+    bool opened = false;
+    Lines marks;
+    std::vector<std::wstring> captions;
+};
+
+class Win32FormsTest : public testing::Test {
+protected:
+    void Start(const std::string& settingsText = "")
+    {
+        if (!settingsText.empty())
+            test::WriteFileText(directory / "pirokel.ini", settingsText);
+        form1.Load(std::nullopt);
+    }
+
+    HWND Disc() { return forms.Window(FormId::Form1); }
+
+    std::string Setting(const char* section, const char* key) { return settings.ReadSetting(section, key); }
+
+    std::filesystem::path WriteTrueColour(const wchar_t* name)
+    {
+        test::Picture picture = test::MakePicture(5, 3, {200, 100, 50});
+        picture.at(1, 1) = {10, 20, 30};
+        test::WriteFile(directory / name, test::TrueColourBmp(picture));
+        return directory / name;
+    }
+
+    std::filesystem::path WriteIndexed(const wchar_t* name)
+    {
+        std::vector<RGBQUAD> table;
+        for (int i = 0; i < 20; ++i)
+            table.push_back({static_cast<std::uint8_t>(i * 10), static_cast<std::uint8_t>(200 - i * 5), 7, 0});
+        std::vector<std::uint8_t> indices;
+        for (int i = 0; i < 12; ++i)
+            indices.push_back(static_cast<std::uint8_t>(i % 20));
+        test::WriteFile(directory / name, test::IndexedBmp(4, 3, table, indices));
+        return directory / name;
+    }
+
+    void DropOnDisc(const std::vector<std::filesystem::path>& paths)
+    {
+        SendMessageW(Disc(), WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop(paths)), 0);
+    }
+
+    // Opens the popup menu with a right button press on the disc and, once
+    // the system shows it, notes its marks and captions and presses keys in it.
+    MenuVisit PickWithKeys(std::initializer_list<WPARAM> keys)
+    {
+        MenuVisit visit;
+        std::thread picker([&] {
+            HWND menu = WaitForOwnWindow(L"#32768");
+            if (menu == nullptr) {
+                PostMessageW(Disc(), WM_CANCELMODE, 0, 0);
+                return;
+            }
+            visit.opened = true;
+            HMENU root = reinterpret_cast<HMENU>(SendMessageW(menu, MN_GETHMENU, 0, 0));
+            visit.marks = MenuMarks(root);
+            for (int item = 0; item < GetMenuItemCount(root); ++item) {
+                wchar_t caption[64] = {};
+                GetMenuStringW(root, item, caption, 64, MF_BYPOSITION);
+                visit.captions.push_back(caption);
+            }
+            PressKeys(menu, keys);
+        });
+        SendMessageW(Disc(), WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(15, 15));
+        picker.join();
+        return visit;
+    }
+
+    WindowsTemporaryDirectory directory;
+    ProfileSettings settings{[this] { return directory / "pirokel.exe"; }};
+    std::unique_ptr<ConversionWorkspace> workspace = std::make_unique<ConversionWorkspace>();
+    std::ostringstream standardOutput;
+    Win32Forms forms{GetModuleHandleW(nullptr)};
+    Form1 form1{forms, settings, *workspace, standardOutput, [] { return std::string("10:20:30"); }};
+
+    void SetUp() override { forms.SetEvents(form1); }
+};
+
+TEST(RegionRecordTest, TheDiscsRecordIsTheFirst288BytesOfRecord0)
+{
+    RegionData regionData{};
+    LoadRegionData(regionData);
+    const std::vector<std::uint8_t> record = RegionRecordOf({discOutline.begin(), discOutline.end()});
+    ASSERT_EQ(record.size(), 288u);
+    EXPECT_TRUE(std::equal(record.begin(), record.end(), regionData[0].begin()));
+}
+
+TEST_F(Win32FormsTest, FirstStartPlacesTheDiscAtTheCornerAndWritesEachOptionAsZero)
+{
+    Start();
+    EXPECT_TRUE(IsWindowVisible(Disc()));
+    const RECT disc = WindowRectangle(Disc());
+    EXPECT_EQ(disc.left, 0);
+    EXPECT_EQ(disc.top, 0);
+    for (const char* key : {"Transcolor", "FileName", "FileInf"})
+        EXPECT_EQ(Setting("Option", key), "0") << key;
+    EXPECT_EQ(Setting("Location", "Left"), "") << "the position is written when the disc is closed";
+}
+
+TEST_F(Win32FormsTest, DiscIsAToolWindowAtItsStoredPositionCutToTheOutline)
+{
+    Start("[Location]\r\nLeft=1500\r\nTop=3000\r\n");
+    const RECT disc = WindowRectangle(Disc());
+    EXPECT_EQ(disc.left, 100);
+    EXPECT_EQ(disc.top, 200);
+    EXPECT_EQ(disc.right - disc.left, 32);
+    EXPECT_EQ(disc.bottom - disc.top, 32);
+    const LONG_PTR style = GetWindowLongPtrW(Disc(), GWL_STYLE);
+    const LONG_PTR extendedStyle = GetWindowLongPtrW(Disc(), GWL_EXSTYLE);
+    EXPECT_TRUE(style & WS_POPUP);
+    EXPECT_FALSE(style & WS_CAPTION);
+    EXPECT_TRUE(extendedStyle & WS_EX_TOOLWINDOW) << "kept out of the taskbar";
+    EXPECT_TRUE(extendedStyle & WS_EX_ACCEPTFILES);
+
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    ASSERT_EQ(GetWindowRgn(Disc(), region), COMPLEXREGION);
+    RECT bound{};
+    GetRgnBox(region, &bound);
+    EXPECT_EQ(bound.left, 0);
+    EXPECT_EQ(bound.top, 1);
+    EXPECT_EQ(bound.right, 30);
+    EXPECT_EQ(bound.bottom, 32);
+    int mismatches = 0;
+    for (int y = -1; y <= 33; ++y) {
+        for (int x = -1; x <= 33; ++x) {
+            bool inOutline = false;
+            for (const PixelRectangle& rectangle : discOutline)
+                inOutline = inOutline || (x >= rectangle.left && x < rectangle.right && y >= rectangle.top && y < rectangle.bottom);
+            if ((PtInRegion(region, x, y) != 0) != inOutline) {
+                ++mismatches;
+                ADD_FAILURE() << "pixel " << x << ", " << y << (inOutline ? " lies in the outline but not in the region"
+                                                                          : " lies in the region but not in the outline");
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+    DeleteObject(region);
+}
+
+TEST_F(Win32FormsTest, DropOfThreeFilesConvertsThemInOrderBetweenOneStartAndOneEndLine)
+{
+    Start("[Location]\r\nLeft=1500\r\nTop=3000\r\n[Option]\r\nFileInf=1\r\n");
+    DropOnDisc({WriteTrueColour(L"c.bmp"), WriteIndexed(L"a.bmp"), WriteTrueColour(L"写真 b.bmp")});
+
+    ASSERT_NE(forms.List1(), nullptr);
+    EXPECT_EQ(ListLines(forms.List1()), (Lines{"変換開始(10:20:30)", "c.bmp(Full)->c256.bmp(256)", "a.bmp(256)->a16.bmp(16)",
+                                              "写真 b.bmp(Full)->写真 b256.bmp(256)", "変換終了(10:20:30)"}));
+    EXPECT_EQ(SendMessageW(forms.List1(), LB_GETCURSEL, 0, 0), 4);
+    EXPECT_EQ(SendMessageW(forms.List1(), LB_GETTOPINDEX, 0, 0), 4) << "the strip shows the selected line";
+    EXPECT_FALSE(forms.BusyPictureShown());
+    for (const wchar_t* output : {L"c256.bmp", L"a16.bmp", L"写真 b256.bmp"})
+        EXPECT_TRUE(std::filesystem::exists(directory / output)) << Utf8FromWide(output);
+
+    HWND strip = forms.Window(FormId::Form2);
+    ASSERT_NE(strip, nullptr);
+    EXPECT_TRUE(IsWindowVisible(strip));
+    const RECT stripBox = WindowRectangle(strip);
+    EXPECT_EQ(stripBox.left, 100) << "left edges aligned";
+    EXPECT_EQ(stripBox.bottom, 200) << "directly above the disc";
+    EXPECT_EQ(stripBox.right - stripBox.left, 282);
+    EXPECT_EQ(stripBox.bottom - stripBox.top, 17);
+    EXPECT_TRUE(GetWindowLongPtrW(strip, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
+}
+
+TEST_F(Win32FormsTest, DropWithTheLogHiddenStillFillsTheList)
+{
+    Start();
+    DropOnDisc({WriteTrueColour(L"c.bmp")});
+    ASSERT_NE(forms.Window(FormId::Form2), nullptr);
+    EXPECT_FALSE(IsWindowVisible(forms.Window(FormId::Form2)));
+    EXPECT_EQ(ListLines(forms.List1()), (Lines{"変換開始(10:20:30)", "c.bmp(Full)->c256.bmp(256)", "変換終了(10:20:30)"}));
+}
+
+TEST_F(Win32FormsTest, DoubleClickOnTheStripUnloadsIt)
+{
+    Start("[Option]\r\nFileInf=1\r\n");
+    DropOnDisc({WriteTrueColour(L"c.bmp")});
+    ASSERT_NE(forms.List1(), nullptr);
+    SendMessageW(forms.List1(), WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(5, 5));
+    EXPECT_TRUE(PumpMessagesUntil([&] { return forms.Window(FormId::Form2) == nullptr; }));
+}
+
+TEST_F(Win32FormsTest, MenuShowsEveryCaptionAndThePicksMoveTheMarksAndWriteAtOnce)
+{
+    Start();
+    // 減色 > 16色
+    MenuVisit visit = PickWithKeys({VK_DOWN, VK_RIGHT, VK_DOWN, VK_RETURN});
+    ASSERT_TRUE(visit.opened);
+    EXPECT_EQ(visit.captions, (std::vector<std::wstring>{L"減色", L"出力ファイル名", L"出力結果", L"", L"バージョン情報", L"", L"終了"}));
+    EXPECT_EQ(visit.marks, (Lines{"x-", "x-", "x-"}));
+    EXPECT_EQ(Setting("Option", "Transcolor"), "1");
+
+    // 出力ファイル名 > 元のファイルを上書き
+    visit = PickWithKeys({VK_DOWN, VK_DOWN, VK_RIGHT, VK_DOWN, VK_RETURN});
+    EXPECT_EQ(visit.marks, (Lines{"-x", "x-", "x-"}));
+    EXPECT_EQ(Setting("Option", "FileName"), "1");
+
+    // 出力結果 > 結果を表示する: nothing shows until the next run.
+    visit = PickWithKeys({VK_DOWN, VK_DOWN, VK_DOWN, VK_RIGHT, VK_DOWN, VK_RETURN});
+    EXPECT_EQ(visit.marks, (Lines{"-x", "-x", "x-"}));
+    EXPECT_EQ(Setting("Option", "FileInf"), "1");
+    EXPECT_EQ(forms.Window(FormId::Form2), nullptr);
+
+    // Dismissed with Escape: nothing changes.
+    visit = PickWithKeys({VK_ESCAPE});
+    EXPECT_EQ(visit.marks, (Lines{"-x", "-x", "-x"}));
+    EXPECT_EQ(Setting("Option", "Transcolor"), "1");
+    EXPECT_EQ(Setting("Option", "FileName"), "1");
+    EXPECT_EQ(Setting("Option", "FileInf"), "1");
+}
+
+TEST_F(Win32FormsTest, PickOfResultHiddenClosesTheShownStrip)
+{
+    Start("[Option]\r\nFileInf=1\r\n");
+    DropOnDisc({WriteTrueColour(L"c.bmp")});
+    ASSERT_NE(forms.Window(FormId::Form2), nullptr);
+    ASSERT_TRUE(IsWindowVisible(forms.Window(FormId::Form2)));
+
+    // 出力結果 > 結果を表示しない
+    const MenuVisit visit = PickWithKeys({VK_DOWN, VK_DOWN, VK_DOWN, VK_RIGHT, VK_RETURN});
+    EXPECT_EQ(visit.marks, (Lines{"x-", "x-", "-x"}));
+    EXPECT_EQ(forms.Window(FormId::Form2), nullptr);
+    EXPECT_EQ(Setting("Option", "FileInf"), "0");
+}
+
+TEST_F(Win32FormsTest, AboutBoxOpensModalAndCentredAndEnterClosesIt)
+{
+    Start();
+    struct BoxVisit {
+        bool opened = false;
+        RECT box{};
+        bool discEnabled = true;
+        RECT client{};
+        std::wstring caption;
+    } box;
+    std::thread closer([&] {
+        HWND version = WaitForOwnWindow(versionClassName);
+        if (version == nullptr)
+            return;
+        box.opened = true;
+        box.box = WindowRectangle(version);
+        GetClientRect(version, &box.client);
+        box.discEnabled = IsWindowEnabled(Disc()) != 0;
+        wchar_t caption[64] = {};
+        GetWindowTextW(version, caption, 64);
+        box.caption = caption;
+        HWND command1 = GetDlgItem(version, IDOK);
+        PressKeys(command1 != nullptr ? command1 : version, {VK_RETURN});
+    });
+    // バージョン情報: the menu returns first, then the box holds the handler until it closes.
+    std::thread picker([&] {
+        if (HWND menu = WaitForOwnWindow(L"#32768"))
+            PressKeys(menu, {VK_UP, VK_UP, VK_RETURN});
+    });
+    SendMessageW(Disc(), WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(15, 15));
+    picker.join();
+    closer.join();
+
+    ASSERT_TRUE(box.opened);
+    EXPECT_EQ(box.caption, L"ﾊﾞｰｼﾞｮﾝ情報");
+    EXPECT_FALSE(box.discEnabled) << "the disc takes no input while the box is open";
+    const int width = box.box.right - box.box.left, height = box.box.bottom - box.box.top;
+    EXPECT_NEAR(box.box.left, (GetSystemMetrics(SM_CXSCREEN) - width) / 2, 1);
+    EXPECT_NEAR(box.box.top, (GetSystemMetrics(SM_CYSCREEN) - height) / 2, 1);
+    EXPECT_EQ(box.client.right, 263);
+    EXPECT_EQ(box.client.bottom, 75);
+    EXPECT_EQ(forms.Window(FormId::frm_Version), nullptr) << "Enter pressed OK, which unloaded the box";
+    EXPECT_TRUE(IsWindowEnabled(Disc()));
+}
+
+}  // namespace
+}  // namespace pirokel
