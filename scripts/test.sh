@@ -4,4 +4,5 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/build.sh
+bash scripts/test-sanitized.sh
 ctest --test-dir build --output-on-failure -j"$(nproc)"

@@ -1,0 +1,178 @@
+// The whole per-file path under a fuzzer: the input is written as a source
+// file and dropped on the driver, which reads its headers, loads it, runs the
+// passes and writes the output beside it.
+//
+// Two bytes of the file header that every reader ignores (bfReserved1) choose
+// how the input is dropped, so that the fuzzer steers every input down every
+// path at the cost of one drop: byte 6 chooses 256 or 16 colours (bit 0) and
+// the colour count appended or the source overwritten (bit 1); byte 7 keeps
+// the bit count as it stands or sets it to 8 or to 24 (its value modulo 3).
+//
+// After the drop the directory is checked: a converted file left exactly one
+// complete output (and, unless it was overwritten, its source as it was); any
+// other outcome left the source as it was and nothing else. A breach aborts,
+// so that the fuzzer keeps the input.
+#include "core/ConversionWorkspace.h"
+#include "core/driver/ConversionDriver.h"
+#include "core/driver/DriverShell.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace pirokel {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct NullShell final : DriverShell {
+    bool appendCount = true;
+    std::string transcolor = "0";
+
+    bool ColourCountAppended() override { return appendCount; }
+    void AddLogLine(const std::string&) override {}
+    void AddLogLineKeepingSelection(const std::string&) override {}
+    void ProcessPendingEvents() override {}
+    std::string ReadSetting(const std::string&, const std::string&) override { return transcolor; }
+};
+
+void Require(bool condition, const char* what)
+{
+    if (!condition) {
+        std::fprintf(stderr, "ConvertFuzzer: %s\n", what);
+        std::abort();
+    }
+}
+
+Bytes ReadAll(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteAll(const std::filesystem::path& path, const Bytes& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    Require(static_cast<bool>(out), "cannot write the source");
+}
+
+std::uint32_t U32At(const Bytes& bytes, std::size_t at)
+{
+    return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<std::uint32_t>(bytes[at + 3]) << 24;
+}
+
+// A written file is complete and describes itself: the canonical headers, the
+// colour table of its bit count, and every pixel row.
+void RequireCompleteOutput(const std::filesystem::path& path, int bitCount)
+{
+    const Bytes bytes = ReadAll(path);
+    Require(bytes.size() >= 54, "output shorter than its headers");
+    const std::uint32_t offset = bitCount == 8 ? 1078 : 118;
+    const auto width = static_cast<std::int32_t>(U32At(bytes, 18));
+    const auto height = static_cast<std::int32_t>(U32At(bytes, 22));
+    Require(bytes[0] == 'B' && bytes[1] == 'M', "output without its signature");
+    Require(U32At(bytes, 2) == bytes.size(), "output size field is not its length");
+    Require(U32At(bytes, 10) == offset && U32At(bytes, 14) == 40, "output headers not canonical");
+    Require((bytes[28] | bytes[29] << 8) == bitCount, "output of the wrong bit count");
+    Require(width >= 1 && height >= 1, "output dimensions below 1");
+    const std::int64_t stride = bitCount == 8 ? (width + 3) & ~3LL : ((width + 1LL) / 2 + 3) & ~3LL;
+    Require(U32At(bytes, 34) == static_cast<std::uint64_t>(stride * height), "output image size field wrong");
+    Require(bytes.size() == offset + static_cast<std::uint64_t>(stride * height), "output length wrong");
+}
+
+struct Setting {
+    bool appendCount;
+    const char* transcolor;
+};
+
+class Harness {
+public:
+    Harness()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "pirokel-fuzz-XXXXXX").string();
+        Require(mkdtemp(pattern.data()) != nullptr, "cannot make a directory");
+        m_directory = pattern;
+        m_source = m_directory / "in.bmp";
+    }
+    ~Harness()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_directory, ignored);
+    }
+
+    void Drop(const Bytes& source, const Setting& setting)
+    {
+        WriteAll(m_source, source);
+        // Each input starts from the palettes of a fresh program, so that a
+        // finding replays alone.
+        m_workspace->palette256 = {};
+        m_workspace->palette16 = {};
+        m_shell.appendCount = setting.appendCount;
+        m_shell.transcolor = setting.transcolor;
+
+        const FileOutcome outcome = ConversionDriver(*m_workspace, m_shell).ConvertDroppedFile(m_source.string());
+
+        std::vector<std::filesystem::path> others;
+        for (const auto& entry : std::filesystem::directory_iterator(m_directory))
+            if (entry.path() != m_source)
+                others.push_back(entry.path());
+        Require(std::filesystem::is_regular_file(m_source), "the source is gone");
+        if (outcome == FileOutcome::Converted) {
+            // The writer leaves the output's bit count in the header.
+            const int outputBits = m_workspace->infoHeader.biBitCount;
+            Require(outputBits == 8 || outputBits == 4, "converted without writing");
+            if (setting.appendCount) {
+                Require(others.size() == 1, "not exactly one output beside the source");
+                Require(ReadAll(m_source) == source, "the source changed");
+                RequireCompleteOutput(others.front(), outputBits);
+            } else {
+                Require(others.empty(), "a file beside the overwritten source");
+                RequireCompleteOutput(m_source, outputBits);
+            }
+        } else {
+            Require(others.empty(), "a file written for a file not converted");
+            Require(ReadAll(m_source) == source, "the source changed though not converted");
+        }
+        for (const auto& other : others)
+            std::filesystem::remove(other);
+    }
+
+private:
+    std::filesystem::path m_directory;
+    std::filesystem::path m_source;
+    std::unique_ptr<ConversionWorkspace> m_workspace = std::make_unique<ConversionWorkspace>();
+    NullShell m_shell;
+};
+
+// Sets the bit count field, where the input is long enough to hold one.
+void SetBitCount(Bytes& bytes, std::uint16_t bits)
+{
+    if (bytes.size() < 30)
+        return;
+    const std::size_t at = U32At(bytes, 14) == 12 ? 24 : 28;
+    bytes[at] = static_cast<std::uint8_t>(bits);
+    bytes[at + 1] = static_cast<std::uint8_t>(bits >> 8);
+}
+
+}  // namespace
+}  // namespace pirokel
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    using namespace pirokel;
+    static Harness harness;
+    Bytes source(data, data + size);
+    const std::uint8_t how = size > 6 ? source[6] : 0;
+    const std::uint8_t bits = size > 7 ? source[7] % 3 : 0;
+    if (bits != 0)
+        SetBitCount(source, bits == 1 ? 8 : 24);
+    harness.Drop(source, {(how & 2) == 0, (how & 1) != 0 ? "1" : "0"});
+    return 0;
+}
