@@ -49,5 +49,6 @@ cmake --build build-win32 -j"$(nproc)"
 
 # One Wine server for the whole run; it ends by itself after the last test.
 export WINEPREFIX=$PWD/build-win32/wineprefix
+export HOME=${HOME:-/root}
 ctest --test-dir build-win32 --output-on-failure
 wineserver -w || true

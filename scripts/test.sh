@@ -6,3 +6,4 @@ bash scripts/install-deps.sh
 bash scripts/build.sh
 bash scripts/test-sanitized.sh
 ctest --test-dir build --output-on-failure -j"$(nproc)"
+bash scripts/test-win32.sh

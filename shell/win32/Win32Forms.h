@@ -15,7 +15,7 @@
 
 namespace pirokel {
 
-class Win32Forms : public Forms {
+class Win32Forms final : public Forms {
 public:
     explicit Win32Forms(HINSTANCE instance);
     ~Win32Forms() override;
