@@ -280,6 +280,19 @@ TEST_F(Win32FormsTest, DropOfThreeFilesConvertsThemInOrderBetweenOneStartAndOneE
     EXPECT_TRUE(GetWindowLongPtrW(strip, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
 }
 
+TEST_F(Win32FormsTest, DropArrivingDuringARunConvertsAfterIt)
+{
+    Start();
+    // Waiting in the queue, the second drop is handled at the run's first
+    // event-processing point and runs once the first run has ended.
+    PostMessageW(Disc(), WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({WriteIndexed(L"a.bmp")})), 0);
+    DropOnDisc({WriteTrueColour(L"c.bmp")});
+    EXPECT_TRUE(std::filesystem::exists(directory / "c256.bmp"));
+    EXPECT_TRUE(std::filesystem::exists(directory / "a16.bmp"));
+    EXPECT_EQ(ListLines(forms.List1()), (Lines{"変換開始(10:20:30)", "a.bmp(256)->a16.bmp(16)", "変換終了(10:20:30)"}))
+        << "the second run clears the log and writes its own lines";
+}
+
 TEST_F(Win32FormsTest, DropWithTheLogHiddenStillFillsTheList)
 {
     Start();
