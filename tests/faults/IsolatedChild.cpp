@@ -1,0 +1,153 @@
+#include "IsolatedChild.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <fstream>
+#include <string>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace pirokel::test {
+namespace {
+
+constexpr unsigned childSeconds = 60;
+constexpr uid_t nobody = 65534;
+
+// Records on the pipe: a kind byte ('r' record, 's' skipped, 'e' error), an
+// 8-byte length, the bytes.
+void Send(int pipe, char kind, const std::string& bytes)
+{
+    std::string message(1, kind);
+    const std::uint64_t size = bytes.size();
+    message.append(reinterpret_cast<const char*>(&size), sizeof size);
+    message += bytes;
+    for (std::size_t sent = 0; sent < message.size();) {
+        const ssize_t n = ::write(pipe, message.data() + sent, message.size() - sent);
+        if (n <= 0)
+            ::_exit(3);
+        sent += static_cast<std::size_t>(n);
+    }
+}
+
+std::string ReadAll(int pipe)
+{
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(pipe, buffer, sizeof buffer);
+        if (n > 0)
+            bytes.append(buffer, static_cast<std::size_t>(n));
+        else if (n == 0 || errno != EINTR)
+            return bytes;
+    }
+}
+
+bool WriteText(const char* path, const std::string& text)
+{
+    std::ofstream out(path);
+    out << text;
+    out.close();
+    return static_cast<bool>(out);
+}
+
+}  // namespace
+
+ChildResult RunInChild(const std::function<std::vector<std::string>()>& body)
+{
+    int pipes[2];
+    if (::pipe(pipes) != 0)
+        return {"", "no pipe", {}};
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child < 0)
+        return {"", "no fork", {}};
+    if (child == 0) {
+        ::close(pipes[0]);
+        ::alarm(childSeconds);
+        try {
+            for (const std::string& record : body())
+                Send(pipes[1], 'r', record);
+        } catch (const CannotMakeFault& cannot) {
+            Send(pipes[1], 's', cannot.reason);
+        } catch (const std::exception& error) {
+            Send(pipes[1], 'e', error.what());
+        }
+        ::close(pipes[1]);
+        ::_exit(0);
+    }
+
+    ::close(pipes[1]);
+    const std::string bytes = ReadAll(pipes[0]);
+    ::close(pipes[0]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+
+    ChildResult result;
+    if (WIFSIGNALED(status))
+        result.failure = "the child ended by signal " + std::to_string(WTERMSIG(status));
+    else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        result.failure = "the child exited with status " + std::to_string(WEXITSTATUS(status));
+    for (std::size_t at = 0; at + 9 <= bytes.size();) {
+        const char kind = bytes[at];
+        std::uint64_t size = 0;
+        bytes.copy(reinterpret_cast<char*>(&size), sizeof size, at + 1);
+        const std::string record = bytes.substr(at + 9, size);
+        at += 9 + size;
+        if (kind == 'r')
+            result.records.push_back(record);
+        else if (kind == 's')
+            result.skipped = record;
+        else
+            result.failure = "the child threw: " + record;
+    }
+    return result;
+}
+
+bool EnterOwnMountNamespace()
+{
+    if (::unshare(CLONE_NEWNS) != 0) {
+        const uid_t uid = ::geteuid();
+        const gid_t gid = ::getegid();
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+            return false;
+        WriteText("/proc/self/setgroups", "deny");
+        if (!WriteText("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+            !WriteText("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
+            return false;
+    }
+    // Mounts made from here on stay in this namespace.
+    return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
+bool MountReadOnly(const std::filesystem::path& path)
+{
+    return ::mount(path.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+           ::mount(nullptr, path.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+}
+
+bool MountOnItself(const std::filesystem::path& path)
+{
+    return ::mount(path.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) == 0;
+}
+
+bool MountSmallTmpfs(const std::filesystem::path& directory, std::size_t bytes)
+{
+    const std::string options = "size=" + std::to_string(bytes);
+    return ::mount("tmpfs", directory.c_str(), "tmpfs", 0, options.c_str()) == 0;
+}
+
+bool BecomeNobody()
+{
+    return ::geteuid() == 0 && ::setgroups(0, nullptr) == 0 && ::setgid(nobody) == 0 && ::setuid(nobody) == 0;
+}
+
+}  // namespace pirokel::test

@@ -1,0 +1,43 @@
+// Runs part of a test in a forked child, where it may change what the test
+// process must keep as it is: its mounts (in a mount namespace of its own,
+// gone when the child ends), its user, its limits. The child sends back what
+// it found as records of bytes; the test asserts on them in the parent, since
+// an assertion made in the child would be lost.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace pirokel::test {
+
+// Thrown in the child when the fault cannot be made on this system.
+struct CannotMakeFault {
+    std::string reason;
+};
+
+struct ChildResult {
+    std::string skipped;  // why the fault could not be made; empty when the body ran
+    std::string failure;  // how the child ended, when not by returning its records
+    std::vector<std::string> records;
+};
+
+// Forks, runs body in the child and waits for it (60 seconds at most).
+ChildResult RunInChild(const std::function<std::vector<std::string>()>& body);
+
+// For the child only. Each returns false when the system does not allow it.
+// A mount namespace of the child's own, through a user namespace where the
+// child has no right to mount in its own.
+bool EnterOwnMountNamespace();
+// path stays where it is, read only.
+bool MountReadOnly(const std::filesystem::path& path);
+// A file mounted onto itself cannot be renamed over or removed.
+bool MountOnItself(const std::filesystem::path& path);
+// An empty file system of the given size at directory.
+bool MountSmallTmpfs(const std::filesystem::path& directory, std::size_t bytes);
+// The user and group nobody; only a superuser can do it.
+bool BecomeNobody();
+
+}  // namespace pirokel::test
