@@ -28,6 +28,7 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace pirokel::test {
@@ -36,6 +37,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string directoryMark = "<directory>";
+const std::string pipeMark = "<named pipe>";
 
 Picture SamplePicture()
 {
@@ -69,7 +71,8 @@ std::map<std::string, std::string> FilesIn(const fs::path& directory)
 {
     std::map<std::string, std::string> files;
     for (const auto& entry : fs::directory_iterator(directory))
-        files[entry.path().filename().string()] = entry.is_directory() ? directoryMark : Text(ReadFile(entry.path()));
+        files[entry.path().filename().string()] =
+            entry.is_directory() ? directoryMark : entry.is_fifo() ? pipeMark : Text(ReadFile(entry.path()));
     return files;
 }
 
@@ -135,13 +138,15 @@ struct ChildDrop {
 };
 
 // Runs the drop in a child, which first makes the fault and names how.
-ChildDrop DropInChild(const std::function<Drop(std::string& how)>& body)
+ChildDrop DropInChild(const std::function<Drop(std::string& how)>& body, unsigned seconds = 60)
 {
-    const ChildResult result = RunInChild([&] {
-        std::string how;
-        const Drop drop = body(how);
-        return Encode(how, drop);
-    });
+    const ChildResult result = RunInChild(
+        [&] {
+            std::string how;
+            const Drop drop = body(how);
+            return Encode(how, drop);
+        },
+        seconds);
     if (!result.skipped.empty())
         return {std::nullopt, result.skipped};
     if (!result.failure.empty() || result.records.size() < 3) {
@@ -374,6 +379,26 @@ TEST(SourceFaults, SourceChangedBetweenItsHeaderReadAndItsLoadLosesNothing)
         EXPECT_EQ(drop.lines, (std::vector<std::string>{FileLine(photo, row.setting), "selected photo.bmp" + row.reason}));
         EXPECT_EQ(drop.files, row.filesAfter);
     }
+}
+
+TEST(SourceFaults, NamedPipeNamedLikeABitmapIsRefusedWithoutWaiting)
+{
+    // Opening a named pipe for reading waits for a writer, which never comes.
+    TemporaryDirectory directory;
+    const fs::path pipe = directory / "pipe.bmp";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+
+    const ChildDrop child = DropInChild(
+        [&](std::string& how) {
+            how = "a named pipe";
+            return DropFile(pipe, {true, "0"});
+        },
+        10);
+
+    ASSERT_TRUE(child.drop) << "the drop did not return";
+    EXPECT_EQ(child.drop->outcome, FileOutcome::Failed);
+    EXPECT_EQ(child.drop->lines, std::vector<std::string>{"selected pipe.bmpは読み込めません。"});
+    EXPECT_EQ(child.drop->files, (std::map<std::string, std::string>{{"pipe.bmp", pipeMark}}));
 }
 
 TEST(SourceFaults, SourceReplacedByAnotherPictureConvertsWhatTheLoadFinds)

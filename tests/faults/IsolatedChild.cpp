@@ -18,7 +18,6 @@
 namespace pirokel::test {
 namespace {
 
-constexpr unsigned childSeconds = 60;
 constexpr uid_t nobody = 65534;
 
 // Records on the pipe: a kind byte ('r' record, 's' skipped, 'e' error), an
@@ -60,7 +59,7 @@ bool WriteText(const char* path, const std::string& text)
 
 }  // namespace
 
-ChildResult RunInChild(const std::function<std::vector<std::string>()>& body)
+ChildResult RunInChild(const std::function<std::vector<std::string>()>& body, unsigned seconds)
 {
     int pipes[2];
     if (::pipe(pipes) != 0)
@@ -71,7 +70,7 @@ ChildResult RunInChild(const std::function<std::vector<std::string>()>& body)
         return {"", "no fork", {}};
     if (child == 0) {
         ::close(pipes[0]);
-        ::alarm(childSeconds);
+        ::alarm(seconds);
         try {
             for (const std::string& record : body())
                 Send(pipes[1], 'r', record);

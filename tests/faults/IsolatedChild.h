@@ -24,8 +24,9 @@ struct ChildResult {
     std::vector<std::string> records;
 };
 
-// Forks, runs body in the child and waits for it (60 seconds at most).
-ChildResult RunInChild(const std::function<std::vector<std::string>()>& body);
+// Forks, runs body in the child and waits for it; a child still running
+// after the given time is ended by SIGALRM.
+ChildResult RunInChild(const std::function<std::vector<std::string>()>& body, unsigned seconds = 60);
 
 // For the child only. Each returns false when the system does not allow it.
 // A mount namespace of the child's own, through a user namespace where the
