@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #define PIROKEL_GETPID _getpid
 #else
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #define PIROKEL_GETPID getpid
@@ -38,7 +39,24 @@ std::FILE* OpenFile(const std::filesystem::path& path, bool forWriting)
         _close(descriptor);
     return file;
 #else
-    return std::fopen(path.c_str(), forWriting ? "wbx" : "rb");
+    if (forWriting)
+        return std::fopen(path.c_str(), "wbx");
+    // Opened without waiting, so that a named pipe or a device named like a
+    // picture cannot hold the conversion up; only a regular file is kept.
+    const int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
+        return nullptr;
+    struct stat status {};
+    const int flags = fcntl(descriptor, F_GETFL);
+    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || flags < 0 ||
+        fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        close(descriptor);
+        return nullptr;
+    }
+    std::FILE* file = fdopen(descriptor, "rb");
+    if (file == nullptr)
+        close(descriptor);
+    return file;
 #endif
 }
 
