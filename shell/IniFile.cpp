@@ -8,6 +8,10 @@
 #include <system_error>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #ifndef _WIN32
 #include <unistd.h>
 #endif
@@ -221,8 +225,25 @@ bool WriteAll(std::FILE* file, std::string_view text)
     return true;
 }
 
+// A settings file its owner made read-only stays as it is, as it would for a
+// write in place; the rename alone would otherwise replace it.
+bool MayReplace(const fs::path& target)
+{
+    std::error_code error;
+    if (!fs::exists(target, error))
+        return true;
+#ifdef _WIN32
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) == 0;
+#else
+    return ::access(target.c_str(), W_OK) == 0;
+#endif
+}
+
 bool ReplaceFileText(const fs::path& target, std::string_view text)
 {
+    if (!MayReplace(target))
+        return false;
     fs::path temporaryPath;
     std::FILE* file = CreateTemporaryBeside(target, temporaryPath);
     if (file == nullptr)
