@@ -10,6 +10,7 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#undef WriteProfileString  // windows.h's macro, not our function
 #endif
 
 #ifndef _WIN32
