@@ -10,7 +10,6 @@ packages=(
   fonts-ipafont-gothic fonts-ipafont-mincho
   imagemagick python3-pil
   xvfb x11-apps
-  clang-16 libclang-rt-16-dev  # scripts/fuzz.sh: clang 14 cannot compile std::expected
 )
 
 missing=()
