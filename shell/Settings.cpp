@@ -13,13 +13,6 @@
 #endif
 
 namespace pirokel {
-namespace {
-
-// The value comes through a buffer of 512 characters of which 511 are offered
-// to the profile read; one of those goes to the terminating NUL, so a value
-// longer than 510 bytes comes back cut to its first 510.
-constexpr std::size_t valueBufferLength = 512;
-constexpr std::size_t valueBufferSizePassed = valueBufferLength - 1;
 
 std::string_view TrimSpaces(std::string_view text)
 {
@@ -29,8 +22,6 @@ std::string_view TrimSpaces(std::string_view text)
         text.remove_suffix(1);
     return text;
 }
-
-}  // namespace
 
 std::filesystem::path RunningExecutablePath()
 {
@@ -79,7 +70,7 @@ std::string IniSettings::ReadSetting(std::string_view section, std::string_view 
     const std::filesystem::path file = FilePath();
     if (file.empty())
         return {};
-    const std::string value = ReadProfileString(file, section, key, {}, valueBufferSizePassed);
+    const std::string value = ReadProfileString(file, section, key, {}, settingBufferSizePassed);
     // A NUL byte in the file ends the value, as it ends the text of a C buffer.
     const std::string_view text(value.data(), std::min(value.find('\0'), value.size()));
     return std::string(TrimSpaces(text));

@@ -31,7 +31,7 @@ std::vector<std::string> DroppedPaths(HDROP drop)
 
 void Form1Window::Register(HINSTANCE instance)
 {
-    RegisterFormClass(instance, form1ClassName, Procedure, COLOR_BTNFACE, nullptr);
+    RegisterFormClass(instance, form1ClassName, FormProcedure<Form1Window>, COLOR_BTNFACE, nullptr);
 }
 
 Form1Window::Form1Window(FormEvents& events, HINSTANCE instance)
@@ -59,21 +59,6 @@ void Form1Window::ShowBusyPicture(bool shown)
     m_busyShown = shown;
     // Painted when pending events are next processed.
     InvalidateRect(m_window, nullptr, FALSE);
-}
-
-LRESULT CALLBACK Form1Window::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    Form1Window* form = FormOfWindow<Form1Window>(window, message, lParam);
-    if (form == nullptr)
-        return DefWindowProcW(window, message, wParam, lParam);
-    if (message == WM_NCCREATE)
-        form->m_window = window;  // messages come before CreateWindowExW returns
-    if (message == WM_NCDESTROY) {
-        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-        form->m_window = nullptr;
-        return DefWindowProcW(window, message, wParam, lParam);
-    }
-    return form->Handle(message, wParam, lParam);
 }
 
 // Handlers that reach the form events return at once afterwards: the events

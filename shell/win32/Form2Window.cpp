@@ -20,7 +20,7 @@ COLORREF ColourOf(const design::Colour& colour)
 
 void Form2Window::Register(HINSTANCE instance)
 {
-    RegisterFormClass(instance, form2ClassName, Procedure, COLOR_BTNFACE, nullptr);
+    RegisterFormClass(instance, form2ClassName, FormProcedure<Form2Window>, COLOR_BTNFACE, nullptr);
 }
 
 Form2Window::Form2Window(FormEvents& events, HINSTANCE instance)
@@ -67,21 +67,6 @@ void Form2Window::Clear()
 int Form2Window::LineCount() const
 {
     return static_cast<int>(SendMessageW(m_list1, LB_GETCOUNT, 0, 0));
-}
-
-LRESULT CALLBACK Form2Window::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    Form2Window* form = FormOfWindow<Form2Window>(window, message, lParam);
-    if (form == nullptr)
-        return DefWindowProcW(window, message, wParam, lParam);
-    if (message == WM_NCCREATE)
-        form->m_window = window;  // messages come before CreateWindowExW returns
-    if (message == WM_NCDESTROY) {
-        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-        form->m_window = nullptr;
-        return DefWindowProcW(window, message, wParam, lParam);
-    }
-    return form->Handle(message, wParam, lParam);
 }
 
 // Handlers that reach the form events return at once afterwards: the events

@@ -8,24 +8,6 @@
 #include <utility>
 
 namespace pirokel {
-namespace {
-
-// The value comes through a buffer of 512 characters, all blanks, of which
-// 511 are offered to the profile read; one of those goes to the terminating
-// NUL, so a value longer than 510 characters comes back cut to its first 510.
-constexpr std::size_t valueBufferLength = 512;
-constexpr DWORD valueBufferSizePassed = valueBufferLength - 1;
-
-std::string_view TrimBlanks(std::string_view text)
-{
-    while (!text.empty() && text.front() == ' ')
-        text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ')
-        text.remove_suffix(1);
-    return text;
-}
-
-}  // namespace
 
 ProfileSettings::ProfileSettings(std::function<std::filesystem::path()> executablePath)
     : m_executablePath(std::move(executablePath))
@@ -56,11 +38,11 @@ std::string ProfileSettings::ReadSetting(std::string_view section, std::string_v
     const std::string ansiSection = AnsiFromUtf8(section);
     const std::string ansiKey = AnsiFromUtf8(key);
 
-    std::string buffer(valueBufferLength, ' ');
-    GetPrivateProfileStringA(ansiSection.c_str(), ansiKey.c_str(), nullptr, buffer.data(), valueBufferSizePassed,
-                             ansiPath.c_str());
+    std::string buffer(settingBufferLength, ' ');
+    GetPrivateProfileStringA(ansiSection.c_str(), ansiKey.c_str(), nullptr, buffer.data(),
+                             static_cast<DWORD>(settingBufferSizePassed), ansiPath.c_str());
     const std::string_view value(buffer.data(), std::strlen(buffer.c_str()));
-    return Utf8FromAnsi(TrimBlanks(value));
+    return Utf8FromAnsi(TrimSpaces(value));
 }
 
 void ProfileSettings::WriteSetting(std::string_view section, std::string_view key, std::string_view value)

@@ -31,7 +31,7 @@ HFONT CreateDesignFont(const design::Font& font, bool japanese)
 
 void VersionWindow::Register(HINSTANCE instance)
 {
-    RegisterFormClass(instance, versionClassName, Procedure, COLOR_BTNFACE, nullptr);
+    RegisterFormClass(instance, versionClassName, FormProcedure<VersionWindow>, COLOR_BTNFACE, nullptr);
 }
 
 VersionWindow::VersionWindow(FormEvents& events, HINSTANCE instance, HWND owner)
@@ -72,21 +72,6 @@ HWND VersionWindow::AddControl(const wchar_t* className, DWORD style, int id, co
                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), m_instance, nullptr);
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     return control;
-}
-
-LRESULT CALLBACK VersionWindow::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    VersionWindow* form = FormOfWindow<VersionWindow>(window, message, lParam);
-    if (form == nullptr)
-        return DefWindowProcW(window, message, wParam, lParam);
-    if (message == WM_NCCREATE)
-        form->m_window = window;  // messages come before CreateWindowExW returns
-    if (message == WM_NCDESTROY) {
-        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-        form->m_window = nullptr;
-        return DefWindowProcW(window, message, wParam, lParam);
-    }
-    return form->Handle(message, wParam, lParam);
 }
 
 // Handlers that reach the form events return at once afterwards: the events

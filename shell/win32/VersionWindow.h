@@ -28,7 +28,8 @@ public:
     HWND Command1() const { return m_command1; }
 
 private:
-    static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    template <typename Form>
+    friend LRESULT CALLBACK FormProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
     HWND AddControl(const wchar_t* className, DWORD style, int id, const TwipsRectangle& box, std::string_view text,
                     HFONT font);

@@ -30,4 +30,23 @@ Form* FormOfWindow(HWND window, UINT message, LPARAM lParam)
     return reinterpret_cast<Form*>(GetWindowLongPtrW(window, GWLP_USERDATA));
 }
 
+// The window procedure of every form class. It keeps the form's m_window,
+// clears it and the user data when the window goes, and passes every other
+// message to the form's Handle; the forms make it a friend for those two.
+template <typename Form>
+LRESULT CALLBACK FormProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    Form* form = FormOfWindow<Form>(window, message, lParam);
+    if (form == nullptr)
+        return DefWindowProcW(window, message, wParam, lParam);
+    if (message == WM_NCCREATE)
+        form->m_window = window;  // messages come before CreateWindowExW returns
+    if (message == WM_NCDESTROY) {
+        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        form->m_window = nullptr;
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+    return form->Handle(message, wParam, lParam);
+}
+
 }  // namespace pirokel
