@@ -2,6 +2,8 @@
 
 #include "tests/support/TemporaryDirectory.h"
 
+#include "tests/support/BmpBuilder.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -19,17 +21,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 
-void WriteBytes(const fs::path& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
-std::string ReadBytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test::ReadBytes;
+using test::WriteBytes;
 
 std::size_t EntryCount(const fs::path& directory)
 {

@@ -132,4 +132,15 @@ Bytes ReadFile(const std::filesystem::path& path)
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+void WriteBytes(const std::filesystem::path& path, const std::string& bytes)
+{
+    WriteFile(path, Bytes(bytes.begin(), bytes.end()));
+}
+
+std::string ReadBytes(const std::filesystem::path& path)
+{
+    const Bytes bytes = ReadFile(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
 }  // namespace pirokel::test

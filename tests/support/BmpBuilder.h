@@ -48,4 +48,8 @@ Bytes HeadersOnlyBmp(int width, int height, std::uint16_t bitCount);
 void WriteFile(const std::filesystem::path& path, const Bytes& bytes);
 Bytes ReadFile(const std::filesystem::path& path);
 
+// The same for text files such as settings, byte for byte.
+void WriteBytes(const std::filesystem::path& path, const std::string& bytes);
+std::string ReadBytes(const std::filesystem::path& path);
+
 }  // namespace pirokel::test
