@@ -16,9 +16,7 @@ suite=${PIROKEL_BMPSUITE_DIR:-../shared/bmpsuite}
 # but still announces concepts at their 2019 level, below what that header
 # asks for; the C++20 value is given on the command line.
 cxx=clang++-16
-if ! command -v "$cxx" >/dev/null || ! dpkg-query -W -f='${Status}' libclang-rt-16-dev 2>/dev/null | grep -q "install ok installed"; then
-  DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends clang-16 libclang-rt-16-dev
-fi
+bash scripts/install-deps.sh clang-16 libclang-rt-16-dev
 flags="-fsanitize=fuzzer-no-link -D__cpp_concepts=202002L -Wno-macro-redefined"
 
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS="$flags" \

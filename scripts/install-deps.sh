@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs everything the build, the program and the tests need, from Debian's
-# packages. Safe to run again: packages already there are left as they are.
+# packages, plus any packages named as arguments (the Windows and fuzz scripts
+# name theirs). Safe to run again: packages already there are left as they are.
 set -euo pipefail
 
 packages=(
@@ -10,6 +11,7 @@ packages=(
   fonts-ipafont-gothic fonts-ipafont-mincho
   imagemagick python3-pil
   xvfb x11-apps
+  "$@"
 )
 
 missing=()

@@ -9,26 +9,15 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(
-  g++-mingw-w64-i686-posix mingw-w64-i686-dev
-  wine wine32:i386
-  fonts-ipafont-gothic locales
-  cmake googletest python3
-)
-
-missing=()
-for package in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
-done
-
-if ((${#missing[@]})); then
-  export DEBIAN_FRONTEND=noninteractive
-  if ! dpkg --print-foreign-architectures | grep -qx i386; then
-    dpkg --add-architecture i386
-  fi
-  apt-get -o DPkg::Lock::Timeout=600 update -qq
-  apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}"
+# wine32 comes from the i386 architecture, which apt must know before it
+# updates its lists.
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  dpkg --add-architecture i386
 fi
+bash scripts/install-deps.sh \
+  g++-mingw-w64-i686-posix mingw-w64-i686-dev \
+  wine wine32:i386 \
+  locales googletest python3
 
 # The Japanese locale for the conversions under Wine with Japanese file names.
 if ! locale -a 2>/dev/null | grep -qix 'ja_JP.utf8'; then
@@ -39,7 +28,6 @@ fi
 
 linux_program=${PIROKEL_LINUX_PROGRAM:-$PWD/build/pirokel}
 if [[ ! -x "$linux_program" ]]; then
-  bash scripts/install-deps.sh
   bash scripts/build.sh
 fi
 
