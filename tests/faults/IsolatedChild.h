@@ -40,5 +40,7 @@ bool MountOnItself(const std::filesystem::path& path);
 bool MountSmallTmpfs(const std::filesystem::path& directory, std::size_t bytes);
 // The user and group nobody; only a superuser can do it.
 bool BecomeNobody();
+// Every fsync and fdatasync from here on fails with EIO, as on a failing disk.
+bool FailFlushes();
 
 }  // namespace pirokel::test

@@ -1,0 +1,343 @@
+// What replacing a file keeps and what it refuses, for the three writers that
+// replace one: the picture written over its source, the picture written
+// beside it under a name with the colour count, and the settings file.
+//
+// Every case runs in a forked child (see IsolatedChild.h), which sets its
+// umask, gives files to another user and becomes nobody where the case asks;
+// a case that needs the superuser for that is reported as skipped by name
+// where the test does not run as one.
+#include "IsolatedChild.h"
+
+#include "core/driver/ConversionDriver.h"
+#include "shell/IniFile.h"
+#include "tests/driver/FakeDriverShell.h"
+#include "tests/support/BmpBuilder.h"
+#include "tests/support/TemporaryDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace pirokel::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uid_t otherUser = 4321;
+constexpr uid_t nobody = 65534;
+
+enum class Writer { Overwrite, Append, Settings };
+// What stands at the name that is replaced: the source's own name when
+// overwriting, the output name when appending, the settings file's name.
+enum class Standing { Nothing, File, Link, DanglingLink };
+enum class Owner { Self, OtherUser, OtherUserInNobodysGroup };
+enum class RunAs { Self, Nobody };
+
+struct Row {
+    const char* name;
+    Writer writer;
+    Standing standing;
+    mode_t mode = 0644;  // of the file at the name, or of the file the link points to
+    Owner owner = Owner::Self;
+    mode_t sourceMode = 0644;  // of the picture source, when appending
+    RunAs runAs = RunAs::Self;
+    mode_t umask = 022;
+    // The outcome and what stands at the name afterwards: "replaced" or
+    // "refused", then "file MODE OWNER:GROUP" with "new" or "old" content, or
+    // "link to" such a file.
+    const char* expected;
+    // What stands where the link at the output name points, afterwards.
+    const char* elsewhere = "";
+};
+
+const Bytes source24 = [] {
+    Picture picture = MakePicture(40, 30, {10, 20, 30});
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x)
+            if ((x / 4 + y / 6) % 2 == 1)
+                picture.at(x, y) = {200, 100, 50};
+    return TrueColourBmp(picture);
+}();
+const Bytes olderOutput(300, 0xEE);
+const std::string oldSettings = "[Option]\nTranscolor=0\n";
+
+std::string Text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+std::string NameAtTheTarget(Writer writer)
+{
+    switch (writer) {
+    case Writer::Overwrite: return "photo.bmp";
+    case Writer::Append: return "photo256.bmp";
+    case Writer::Settings: return "pirokel.ini";
+    }
+    return {};
+}
+
+std::string OldContent(Writer writer)
+{
+    switch (writer) {
+    case Writer::Overwrite: return Text(source24);
+    case Writer::Append: return Text(olderOutput);
+    case Writer::Settings: return oldSettings;
+    }
+    return {};
+}
+
+// The owner or group as the rows name it.
+std::string NameOf(unsigned id, unsigned self)
+{
+    if (id == self)
+        return "self";
+    if (id == nobody)
+        return "nobody";
+    if (id == otherUser)
+        return "other";
+    return std::to_string(id);
+}
+
+std::string Describe(const fs::path& path, const std::string& oldContent, uid_t self, gid_t selfGroup)
+{
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0)
+        return "nothing";
+    std::string text;
+    if (S_ISLNK(status.st_mode)) {
+        text = "link to ";
+        if (::stat(path.c_str(), &status) != 0)
+            return text + "nothing";
+    }
+    if (!S_ISREG(status.st_mode))
+        return text + "something else";
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(status.st_mode & 07777));
+    return text + "file " + mode + " " + NameOf(status.st_uid, self) + ":" + NameOf(status.st_gid, selfGroup) +
+           (Text(ReadFile(path)) == oldContent ? " old" : " new");
+}
+
+std::string Entries(const fs::path& directory)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(directory))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    std::string text;
+    for (const std::string& name : names)
+        text += (text.empty() ? "" : " ") + name;
+    return text;
+}
+
+void GiveTo(const fs::path& path, Owner owner)
+{
+    if (owner == Owner::Self)
+        return;
+    const gid_t group = owner == Owner::OtherUser ? otherUser : nobody;
+    if (::geteuid() != 0 || ::lchown(path.c_str(), otherUser, group) != 0)
+        throw CannotMakeFault{"giving a file to another user needs the superuser"};
+}
+
+// Puts the file (or the file a link points to) at the name, with its mode and owner.
+void PutAtTheName(const Row& row, const fs::path& name, const fs::path& elsewhere, const std::string& content)
+{
+    if (row.standing == Standing::Nothing)
+        return;
+    const fs::path file = row.standing == Standing::File ? name : elsewhere / "real";
+    if (row.standing == Standing::DanglingLink) {
+        fs::create_symlink(elsewhere / "missing", name);
+        return;
+    }
+    WriteBytes(file, content);
+    fs::permissions(file, static_cast<fs::perms>(row.mode));
+    GiveTo(file, row.owner);
+    if (row.standing == Standing::Link)
+        fs::create_symlink(file, name);
+}
+
+// The outcome of the writer: "replaced", "refused" when it said that the
+// write failed, or what else happened.
+std::string Write(Writer writer, const fs::path& folder)
+{
+    if (writer == Writer::Settings)
+        return WriteProfileString(folder / "pirokel.ini", "Option", "Transcolor", "1") ? "replaced" : "refused";
+    auto workspace = std::make_unique<ConversionWorkspace>();
+    FakeDriverShell shell;
+    shell.colourCountAppended = writer == Writer::Append;
+    const FileOutcome outcome = ConversionDriver(*workspace, shell).ConvertDroppedFile((folder / "photo.bmp").string());
+    if (outcome == FileOutcome::Converted)
+        return "replaced";
+    if (!shell.calls.empty() && shell.calls.back() == "selected photo.bmpの書き込みに失敗しました。")
+        return "refused";
+    std::string text = "failed otherwise:";
+    for (const std::string& call : shell.calls)
+        text += " [" + call + "]";
+    return text;
+}
+
+// In the child: makes the case, runs the writer, and describes the outcome
+// (one record), the folder's entries and those of the folder the links point into.
+std::vector<std::string> ReplaceInChild(const Row& row, const fs::path& folder, const fs::path& elsewhere,
+                                        const std::function<void()>& beforeWriting = {})
+{
+    const uid_t self = ::geteuid();
+    const gid_t selfGroup = ::getegid();
+    const fs::path name = folder / NameAtTheTarget(row.writer);
+    if (row.writer == Writer::Append) {
+        WriteFile(folder / "photo.bmp", source24);
+        fs::permissions(folder / "photo.bmp", static_cast<fs::perms>(row.sourceMode));
+    }
+    PutAtTheName(row, name, elsewhere, OldContent(row.writer));
+    if (row.runAs == RunAs::Nobody && !BecomeNobody())
+        throw CannotMakeFault{"becoming nobody needs the superuser"};
+    ::umask(row.umask);
+    if (beforeWriting)
+        beforeWriting();
+
+    std::string outcome = Write(row.writer, folder);
+    outcome += "; " + Describe(name, OldContent(row.writer), self, selfGroup);
+    if (row.standing == Standing::Link || row.standing == Standing::DanglingLink) {
+        const fs::path pointedTo = elsewhere / (row.standing == Standing::Link ? "real" : "missing");
+        outcome += "; elsewhere " + Describe(pointedTo, OldContent(row.writer), self, selfGroup);
+    }
+    return {outcome, Entries(folder), Entries(elsewhere)};
+}
+
+std::string ExpectedEntries(Writer writer)
+{
+    switch (writer) {
+    case Writer::Overwrite: return "photo.bmp";
+    case Writer::Append: return "photo.bmp photo256.bmp";
+    case Writer::Settings: return "pirokel.ini";
+    }
+    return {};
+}
+
+// Runs every row in a child of its own; returns the names of the rows that
+// could not be made here, with why.
+std::vector<std::string> RunRows(std::span<const Row> rows, const std::function<void()>& beforeWriting = {})
+{
+    std::vector<std::string> skipped;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TemporaryDirectory directory;
+        const fs::path folder = directory / "pictures";
+        const fs::path elsewhere = directory / "elsewhere";
+        for (const fs::path& path : {folder, elsewhere}) {
+            fs::create_directory(path);
+            fs::permissions(path, fs::perms::all);  // nobody may write here too
+        }
+        fs::permissions(directory.path(), fs::perms::owner_all | fs::perms::others_exec | fs::perms::group_exec);
+
+        const ChildResult result = RunInChild([&] { return ReplaceInChild(row, folder, elsewhere, beforeWriting); });
+        if (!result.skipped.empty()) {
+            skipped.push_back(std::string(row.name) + " (" + result.skipped + ")");
+            std::cout << "skipped " << row.name << ": " << result.skipped << "\n";
+            continue;
+        }
+        if (!result.failure.empty() || result.records.size() != 3) {
+            ADD_FAILURE() << "the child failed: " << result.failure;
+            continue;
+        }
+        std::string expected = row.expected;
+        if (*row.elsewhere != '\0')
+            expected += std::string("; elsewhere ") + row.elsewhere;
+        EXPECT_EQ(result.records[0], expected);
+        EXPECT_EQ(result.records[1], ExpectedEntries(row.writer)) << "nothing is left beside the file";
+        EXPECT_EQ(result.records[2], row.standing == Standing::Link ? "real" : "");
+    }
+    return skipped;
+}
+
+void ReportSkipped(const std::vector<std::string>& skipped)
+{
+    if (skipped.empty() || ::testing::Test::HasFailure())
+        return;
+    std::string names;
+    for (const std::string& name : skipped)
+        names += (names.empty() ? "" : ", ") + name;
+    ::testing::Test::RecordProperty("skipped", names);
+    GTEST_SKIP() << "cases not made here: " << names;
+}
+
+const Row replacementRows[] = {
+    // Overwriting: the source itself is replaced.
+    {.name = "OverwrittenPrivateSourceStaysPrivate", .writer = Writer::Overwrite, .standing = Standing::File,
+     .mode = 0600, .expected = "replaced; file 0600 self:self new"},
+    {.name = "OverwrittenSourceKeepsItsBitsWhateverTheUmask", .writer = Writer::Overwrite, .standing = Standing::File,
+     .mode = 0664, .umask = 077, .expected = "replaced; file 0664 self:self new"},
+    {.name = "OverwrittenSourceOfAnotherUserKeepsItsOwner", .writer = Writer::Overwrite, .standing = Standing::File,
+     .mode = 0640, .owner = Owner::OtherUser, .expected = "replaced; file 0640 other:other new"},
+    {.name = "ReadOnlySourceIsNotOverwritten", .writer = Writer::Overwrite, .standing = Standing::File, .mode = 0444,
+     .expected = "refused; file 0444 self:self old"},
+    {.name = "SourceTheUserMayNotWriteIsNotOverwritten", .writer = Writer::Overwrite, .standing = Standing::File,
+     .mode = 0644, .owner = Owner::OtherUser, .runAs = RunAs::Nobody, .expected = "refused; file 0644 other:other old"},
+    {.name = "SourceWhoseOwnerCannotBeKeptKeepsItsBits", .writer = Writer::Overwrite, .standing = Standing::File,
+     .mode = 0664, .owner = Owner::OtherUserInNobodysGroup, .runAs = RunAs::Nobody,
+     .expected = "replaced; file 0664 nobody:nobody new"},
+    {.name = "SourceReachedThroughALinkIsReplacedWhereTheLinkPoints", .writer = Writer::Overwrite,
+     .standing = Standing::Link, .mode = 0600, .expected = "replaced; link to file 0600 self:self new",
+     .elsewhere = "file 0600 self:self new"},
+    // Appending: the output beside the source.
+    {.name = "NewOutputOfAPrivateSourceIsPrivate", .writer = Writer::Append, .standing = Standing::Nothing,
+     .sourceMode = 0600, .expected = "replaced; file 0600 self:self new"},
+    {.name = "NewOutputTakesTheSourcesBitsMaskedByTheUmask", .writer = Writer::Append, .standing = Standing::Nothing,
+     .sourceMode = 0666, .umask = 027, .expected = "replaced; file 0640 self:self new"},
+    {.name = "OlderOutputOfAnotherUserKeepsItsOwnerAndBits", .writer = Writer::Append, .standing = Standing::File,
+     .mode = 0604, .owner = Owner::OtherUser, .expected = "replaced; file 0604 other:other new"},
+    {.name = "ReadOnlyOlderOutputIsNotReplaced", .writer = Writer::Append, .standing = Standing::File, .mode = 0444,
+     .expected = "refused; file 0444 self:self old"},
+    {.name = "LinkAtTheOutputNameIsReplacedAndNeverWrittenThrough", .writer = Writer::Append,
+     .standing = Standing::Link, .mode = 0666, .owner = Owner::OtherUser, .sourceMode = 0600,
+     .expected = "replaced; file 0600 self:self new", .elsewhere = "file 0666 other:other old"},
+    {.name = "DanglingLinkAtTheOutputNameIsReplacedAndCreatesNothingWhereItPoints", .writer = Writer::Append,
+     .standing = Standing::DanglingLink, .sourceMode = 0640, .expected = "replaced; file 0640 self:self new",
+     .elsewhere = "nothing"},
+    // The settings file.
+    {.name = "SettingsFileKeepsItsBits", .writer = Writer::Settings, .standing = Standing::File, .mode = 0600,
+     .umask = 0, .expected = "replaced; file 0600 self:self new"},
+    {.name = "SettingsFileOfAnotherUserKeepsItsOwner", .writer = Writer::Settings, .standing = Standing::File,
+     .mode = 0646, .owner = Owner::OtherUser, .expected = "replaced; file 0646 other:other new"},
+    {.name = "ReadOnlySettingsFileIsNotReplaced", .writer = Writer::Settings, .standing = Standing::File,
+     .mode = 0444, .expected = "refused; file 0444 self:self old"},
+    {.name = "SettingsFileReachedThroughALinkIsReplacedWhereTheLinkPoints", .writer = Writer::Settings,
+     .standing = Standing::Link, .mode = 0600, .expected = "replaced; link to file 0600 self:self new",
+     .elsewhere = "file 0600 self:self new"},
+    {.name = "NewSettingsFileIsReadAndWriteForAllMaskedByTheUmask", .writer = Writer::Settings,
+     .standing = Standing::Nothing, .umask = 027, .expected = "replaced; file 0640 self:self new"},
+};
+
+TEST(FileReplacement, KeepsPermissionsAndOwnersRefusesWhatMayNotBeWrittenAndHandlesLinksByMode)
+{
+    ReportSkipped(RunRows(replacementRows));
+}
+
+TEST(FileReplacement, FailedFlushKeepsTheOnlyCopyAndDoesNotConcernADerivedOutput)
+{
+    // The source and the settings file are the only copies of what they hold:
+    // their new content must be on the disk before it takes their place. An
+    // output beside its source can be made again and is not flushed.
+    const Row rows[] = {
+        {.name = "Overwriting", .writer = Writer::Overwrite, .standing = Standing::File,
+         .expected = "refused; file 0644 self:self old"},
+        {.name = "Appending", .writer = Writer::Append, .standing = Standing::File,
+         .expected = "replaced; file 0644 self:self new"},
+        {.name = "Settings", .writer = Writer::Settings, .standing = Standing::File,
+         .expected = "refused; file 0644 self:self old"},
+    };
+    ReportSkipped(RunRows(rows, [] {
+        if (!FailFlushes())
+            throw CannotMakeFault{"no seccomp filter"};
+    }));
+}
+
+}  // namespace
+}  // namespace pirokel::test
