@@ -339,5 +339,49 @@ TEST(FileReplacement, FailedFlushKeepsTheOnlyCopyAndDoesNotConcernADerivedOutput
     }));
 }
 
+TEST(FileReplacement, TemporaryNameLeavesRoomForTheLongestName)
+{
+    // The temporary file stands beside the file it replaces: its name must fit
+    // wherever the final name fits.
+    TemporaryDirectory probe;
+    const long nameLimit = ::pathconf(probe.path().c_str(), _PC_NAME_MAX);
+    if (nameLimit < 255)
+        GTEST_SKIP() << "this file system takes names of " << nameLimit << " bytes only";
+    const Bytes indexed = IndexedBmp(4, 2, {{0, 0, 0, 0}, {9, 9, 9, 0}}, {0, 1, 1, 0, 1, 0, 0, 1});
+    struct NameRow {
+        const char* name;
+        Writer writer;
+        const Bytes* source;
+        std::size_t stemBytes;  // the file name less ".bmp"
+        const char* outputEnding;
+    };
+    const NameRow rows[] = {
+        {"OverwritingA255ByteName", Writer::Overwrite, &source24, 251, ".bmp"},
+        {"AppendingTo256ColoursUnderA255ByteName", Writer::Append, &source24, 248, "256.bmp"},
+        {"AppendingTo16ColoursUnderA255ByteName", Writer::Append, &indexed, 249, "16.bmp"},
+    };
+    for (const NameRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        TemporaryDirectory directory;
+        const std::string stem(row.stemBytes, 'n');
+        const fs::path source = directory / (stem + ".bmp");
+        const fs::path output = directory / (stem + row.outputEnding);
+        ASSERT_LE(output.filename().string().size(), 255u);
+        WriteFile(source, *row.source);
+
+        auto workspace = std::make_unique<ConversionWorkspace>();
+        FakeDriverShell shell;
+        shell.colourCountAppended = row.writer == Writer::Append;
+        EXPECT_EQ(ConversionDriver(*workspace, shell).ConvertDroppedFile(source.string()), FileOutcome::Converted)
+            << shell.calls.back();
+        EXPECT_EQ(Entries(directory.path()), row.writer == Writer::Append ? source.filename().string() + " " +
+                                                                                output.filename().string()
+                                                                          : source.filename().string());
+        if (fs::exists(output)) {  // its absence has failed the line above
+            EXPECT_NE(ReadFile(output), *row.source) << "the output is the converted picture";
+        }
+    }
+}
+
 }  // namespace
 }  // namespace pirokel::test

@@ -1,0 +1,268 @@
+// build/pirokel ended by a signal while it writes a large picture, and run
+// again where an earlier run left its temporary file: what stays in the
+// folder. The program is stopped the moment its temporary file appears, so
+// the signal is sure to come while the file is being written.
+#include "tests/support/BmpBuilder.h"
+#include "tests/support/TemporaryDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace pirokel {
+namespace {
+
+namespace fs = std::filesystem;
+
+enum class Naming { Overwrite, AppendCount };
+enum class PidNamespace { Shared, OwnAsPidOne };
+
+// Exit status of the starter when the program could not be started in a PID
+// namespace of its own.
+constexpr int noPidNamespace = 125;
+
+// 3000 × 2000 pixels of four colours: an 18 MB source, a 6 MB 8-bit output.
+const test::Bytes& LargePicture()
+{
+    static const test::Bytes bytes = [] {
+        test::Picture picture = test::MakePicture(3000, 2000);
+        for (int y = 0; y < picture.height; ++y)
+            for (int x = 0; x < picture.width; ++x)
+                picture.at(x, y) = {static_cast<std::uint8_t>(x / 750 * 60), 80, static_cast<std::uint8_t>(y % 2 * 90)};
+        return test::TrueColourBmp(picture);
+    }();
+    return bytes;
+}
+
+std::vector<std::string> Sorted(std::vector<std::string> names)
+{
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<std::string> Entries(const fs::path& directory)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(directory))
+        names.push_back(entry.path().filename().string());
+    return Sorted(names);
+}
+
+class InterruptedRunTest : public testing::Test {
+protected:
+    InterruptedRunTest()
+    {
+        fs::create_directories(programDirectory);
+        fs::create_directories(pictures);
+        fs::copy_file(PIROKEL_EXECUTABLE, program);
+        test::WriteFile(source, LargePicture());
+    }
+
+    // The source alone in the pictures folder.
+    void ResetPictures()
+    {
+        for (const std::string& name : Entries(pictures))
+            fs::remove(pictures / name);
+        test::WriteFile(source, LargePicture());
+    }
+
+    void UseNaming(Naming naming)
+    {
+        std::ofstream(programDirectory / "pirokel.ini", std::ios::binary)
+            << "[Option]\nTranscolor=0\nFileName=" << (naming == Naming::Overwrite ? "1" : "0") << "\n";
+    }
+
+    // Starts the program on the source with the signals it is sent at their
+    // default actions, without a display. In a PID namespace of its own the
+    // program runs as process 1, and the process returned ends as it ends.
+    pid_t Start(PidNamespace pidNamespace)
+    {
+        std::vector<std::string> environment{"QT_QPA_PLATFORM=offscreen"};
+        for (char** variable = environ; *variable != nullptr; ++variable) {
+            const std::string entry = *variable;
+            if (!entry.starts_with("DISPLAY=") && !entry.starts_with("WAYLAND_DISPLAY=") &&
+                !entry.starts_with("QT_QPA_PLATFORM="))
+                environment.push_back(entry);
+        }
+        std::vector<std::string> arguments{program.string(), source.string()};
+        std::vector<char*> argv, envp;
+        for (std::string& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        for (std::string& entry : environment)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        const std::string output = (directory / "output.txt").string();
+
+        const pid_t child = ::fork();
+        if (child != 0)
+            return child;
+        // Only calls safe after a fork from here on.
+        sigset_t none;
+        ::sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+            ::signal(signal, SIG_DFL);
+        const int file = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(file, 1);
+        ::dup2(file, 2);
+        if (pidNamespace == PidNamespace::OwnAsPidOne) {
+            if (::unshare(CLONE_NEWPID) != 0)
+                ::_exit(noPidNamespace);
+            const pid_t first = ::fork();
+            if (first != 0) {
+                int status = 0;
+                ::waitpid(first, &status, 0);
+                ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+            }
+        }
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+
+    static int Wait(pid_t child)
+    {
+        int status = 0;
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        return status;
+    }
+
+    // Waits until the program creates a file in the pictures folder other than
+    // the source and the output, then stops the program; the file's name, or
+    // none when the program ended first or the file was already gone.
+    std::optional<std::string> StopWhileWriting(pid_t child, int watch)
+    {
+        alignas(inotify_event) char events[4096];
+        for (;;) {
+            pollfd ready{watch, POLLIN, 0};
+            if (::poll(&ready, 1, 30'000) <= 0)
+                return std::nullopt;
+            const ssize_t length = ::read(watch, events, sizeof events);
+            for (ssize_t at = 0; at < length;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+                const std::string name = event->len > 0 ? event->name : "";
+                if (name.empty() || name == source.filename() || name == output.filename())
+                    continue;
+                ::kill(child, SIGSTOP);
+                struct stat status {};
+                if (::lstat((pictures / name).c_str(), &status) == 0)
+                    return name;
+                return std::nullopt;
+            }
+        }
+    }
+
+    test::TemporaryDirectory directory;
+    const fs::path programDirectory = directory / "program";
+    const fs::path program = programDirectory / "pirokel";
+    const fs::path pictures = directory / "pictures";
+    const fs::path source = pictures / "photo.bmp";
+    const fs::path output = pictures / "photo256.bmp";
+};
+
+TEST_F(InterruptedRunTest, SignalDuringTheWriteRemovesTheTemporaryFile)
+{
+    struct Row {
+        const char* name;
+        int signal;
+        Naming naming;
+    };
+    const Row rows[] = {
+        {"TerminatedWhileOverwriting", SIGTERM, Naming::Overwrite},
+        {"InterruptedWhileAppending", SIGINT, Naming::AppendCount},
+        {"HungUpWhileOverwriting", SIGHUP, Naming::Overwrite},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        UseNaming(row.naming);
+        std::optional<std::string> temporary;
+        int status = 0;
+        // The write may end before the program is stopped; it is tried again.
+        for (int attempt = 0; attempt < 5 && !temporary; ++attempt) {
+            ResetPictures();
+            const int watch = ::inotify_init1(IN_CLOEXEC);
+            ASSERT_GE(watch, 0);
+            ASSERT_GE(::inotify_add_watch(watch, pictures.c_str(), IN_CREATE), 0);
+            const pid_t child = Start(PidNamespace::Shared);
+            temporary = StopWhileWriting(child, watch);
+            ::close(watch);
+            if (temporary)
+                ::kill(child, row.signal);
+            ::kill(child, SIGCONT);
+            status = Wait(child);
+        }
+        if (!temporary)
+            GTEST_SKIP() << row.name << ": the write was never caught while it ran";
+
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == row.signal) << "status " << status;
+        EXPECT_EQ(Entries(pictures), std::vector<std::string>{"photo.bmp"}) << "the temporary file was " << *temporary;
+        EXPECT_TRUE(test::ReadFile(source) == LargePicture()) << "the source stays as it was";
+    }
+}
+
+TEST_F(InterruptedRunTest, TemporaryFileLeftByAKilledRunStaysAsItIsAndStopsNoLaterRun)
+{
+    UseNaming(Naming::Overwrite);
+    std::optional<std::string> temporary;
+    for (int attempt = 0; attempt < 5 && !temporary; ++attempt) {
+        ResetPictures();
+        const int watch = ::inotify_init1(IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(::inotify_add_watch(watch, pictures.c_str(), IN_CREATE), 0);
+        const pid_t child = Start(PidNamespace::Shared);
+        temporary = StopWhileWriting(child, watch);
+        ::close(watch);
+        ::kill(child, temporary ? SIGKILL : SIGCONT);
+        Wait(child);
+    }
+    if (!temporary)
+        GTEST_SKIP() << "the write was never caught while it ran";
+    ASSERT_EQ(Entries(pictures), Sorted({*temporary, "photo.bmp"}));
+    const test::Bytes leftover = test::ReadFile(pictures / *temporary);
+
+    const int status = Wait(Start(PidNamespace::Shared));
+
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    EXPECT_EQ(Entries(pictures), Sorted({*temporary, "photo.bmp"}));
+    EXPECT_EQ(test::ReadFile(source)[28], 8) << "the source is the 8-bit picture now";
+    EXPECT_TRUE(test::ReadFile(pictures / *temporary) == leftover) << "another run's file is not touched";
+}
+
+TEST_F(InterruptedRunTest, LeftoverOfARunWithTheSameProcessNumberStopsNoLaterRun)
+{
+    // In a container the program often runs as process 1, run after run.
+    UseNaming(Naming::Overwrite);
+    const std::string leftoverName = "photo.bmp.pirokel-1-0.tmp";
+    test::WriteFile(pictures / leftoverName, test::Bytes(100, 0xEE));
+
+    const int status = Wait(Start(PidNamespace::OwnAsPidOne));
+    if (WIFEXITED(status) && WEXITSTATUS(status) == noPidNamespace)
+        GTEST_SKIP() << "no PID namespace here: the program cannot run as process 1";
+
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    EXPECT_EQ(test::ReadFile(source)[28], 8) << "the source is the 8-bit picture now";
+    EXPECT_EQ(Entries(pictures), Sorted({"photo.bmp", leftoverName}));
+    EXPECT_EQ(test::ReadFile(pictures / leftoverName), test::Bytes(100, 0xEE));
+}
+
+}  // namespace
+}  // namespace pirokel
