@@ -1,6 +1,7 @@
 #include "BitmapFiles.h"
 
 #include "FileAccess.h"
+#include "FileReplacement.h"
 #include "RunLength8.h"
 #include "SourceLayout.h"
 
@@ -163,7 +164,14 @@ FileResult WriteIndexedBitmap(ConversionWorkspace& workspace, const std::string&
         std::span<const std::uint8_t>(head).first(pixelOffset),
         workspace.outputPixels.bytes().first(info.biSizeImage),
     };
-    if (!ReplaceFileContent(outputPath, pieces))
+    // Written over its source, the picture replaces the only copy of itself:
+    // it goes to the disk first, and a link named as the source stays a link.
+    // Beside the source it can be made again, and whatever stands at its name,
+    // a link included, gives way to it.
+    const FileReplacement replacement = outputPath == workspace.sourcePath
+        ? FileReplacement{PathOf(outputPath), Flush::BeforeRename, SymbolicLinkAtPath::ReplaceItsTarget, {}}
+        : FileReplacement{PathOf(outputPath), Flush::Skip, SymbolicLinkAtPath::ReplaceTheLink, PathOf(workspace.sourcePath)};
+    if (!ReplaceFileContent(replacement, pieces))
         return std::unexpected(ConversionError::WriteFailed);
     return {};
 }

@@ -31,7 +31,8 @@ FileResult LoadIndexedSource(ConversionWorkspace& workspace, const std::string& 
 // Write the 8-bit file (palette256) or the 4-bit file (palette16) from
 // outputPixels. The new file is written completely under a temporary name
 // beside outputPath and then renamed over it, so a failed write leaves what
-// stood at outputPath (the source itself, when overwriting) as it was.
+// stood at outputPath (the source itself, when overwriting) as it was. An
+// outputPath equal to sourcePath is an overwrite (see FileReplacement.h).
 FileResult WriteBitmap8(ConversionWorkspace& workspace, const std::string& outputPath);
 FileResult WriteBitmap4(ConversionWorkspace& workspace, const std::string& outputPath);
 

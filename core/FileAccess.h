@@ -1,17 +1,17 @@
-// The one place where the conversion core touches the file system: sources are
-// opened for reading only, and outputs are written whole under a temporary
-// name beside their final path and then renamed into place.
+// Where the conversion core reads the file system: sources are opened for
+// reading only. Outputs are put in place by FileReplacement.h.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <expected>
+#include <filesystem>
 #include <span>
 #include <string>
 
 namespace pirokel {
 
-enum class FileFault { CannotOpen, ReadFailed, WriteFailed };
+enum class FileFault { CannotOpen, ReadFailed };
 
 class InputFile {
 public:
@@ -33,10 +33,7 @@ private:
     std::uint64_t m_length = 0;
 };
 
-// Writes the pieces one after the other as the complete new content of path.
-// Nothing is left behind on failure: neither a partial file at path nor the
-// temporary file.
-std::expected<void, FileFault> ReplaceFileContent(const std::string& path,
-                                                  std::span<const std::span<const std::uint8_t>> pieces);
+// The path named by the program's UTF-8 text.
+std::filesystem::path PathOf(const std::string& text);
 
 }  // namespace pirokel

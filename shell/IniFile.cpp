@@ -1,21 +1,14 @@
 #include "IniFile.h"
 
-#include <cerrno>
+#include "core/FileReplacement.h"
+
+#include <cstdint>
 #include <cstdio>
 #include <expected>
 #include <optional>
-#include <random>
+#include <span>
 #include <system_error>
 #include <vector>
-
-#ifdef _WIN32
-#include <windows.h>
-#undef WriteProfileString  // windows.h's macro, not our function
-#endif
-
-#ifndef _WIN32
-#include <unistd.h>
-#endif
 
 namespace pirokel {
 namespace {
@@ -196,87 +189,6 @@ std::expected<std::string, ReadFailure> ReadFileBytes(const fs::path& path)
     return text;
 }
 
-// Creates a new file beside target under a name nobody else holds; "x" in the
-// mode makes the creation fail rather than open an existing file.
-std::FILE* CreateTemporaryBeside(const fs::path& target, fs::path& temporaryPath)
-{
-    std::random_device random;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        char suffix[16];
-        std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(random()));
-        temporaryPath = target;
-        temporaryPath += suffix;
-        if (std::FILE* file = OpenFile(temporaryPath, "wbx"))
-            return file;
-        if (errno != EEXIST)
-            return nullptr;
-    }
-    return nullptr;
-}
-
-bool WriteAll(std::FILE* file, std::string_view text)
-{
-    if (std::fwrite(text.data(), 1, text.size(), file) != text.size() || std::fflush(file) != 0)
-        return false;
-#ifndef _WIN32
-    // The rename must not reach the disk before the text it puts in place.
-    if (::fsync(::fileno(file)) != 0)
-        return false;
-#endif
-    return true;
-}
-
-// A settings file its owner made read-only stays as it is, as it would for a
-// write in place; the rename alone would otherwise replace it.
-bool MayReplace(const fs::path& target)
-{
-    std::error_code error;
-    if (!fs::exists(target, error))
-        return true;
-#ifdef _WIN32
-    const DWORD attributes = GetFileAttributesW(target.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) == 0;
-#else
-    return ::access(target.c_str(), W_OK) == 0;
-#endif
-}
-
-bool ReplaceFileText(const fs::path& target, std::string_view text)
-{
-    if (!MayReplace(target))
-        return false;
-    fs::path temporaryPath;
-    std::FILE* file = CreateTemporaryBeside(target, temporaryPath);
-    if (file == nullptr)
-        return false;
-    const bool written = WriteAll(file, text);
-    std::error_code error;
-    if (std::fclose(file) != 0 || !written) {
-        fs::remove(temporaryPath, error);
-        return false;
-    }
-    const fs::file_status existing = fs::status(target, error);
-    if (!error)
-        fs::permissions(temporaryPath, existing.permissions(), error);
-    fs::rename(temporaryPath, target, error);
-    if (error) {
-        fs::remove(temporaryPath, error);
-        return false;
-    }
-    return true;
-}
-
-// A settings file reached through a symbolic link is written where the link
-// points, so the rename does not replace the link with a plain file.
-fs::path ResolvedTarget(const fs::path& file)
-{
-    std::error_code error;
-    if (!fs::is_symlink(fs::symlink_status(file, error)))
-        return file;
-    const fs::path resolved = fs::weakly_canonical(file, error);
-    return error ? file : resolved;
-}
-
 bool HoldsLineBreak(std::string_view text)
 {
     return text.find_first_of("\r\n") != std::string_view::npos;
@@ -310,15 +222,18 @@ bool WriteProfileString(const fs::path& file, std::string_view section, std::str
         || HoldsLineBreak(value))
         return false;
 
-    const fs::path target = ResolvedTarget(file);
-    const auto text = ReadFileBytes(target);
+    const auto text = ReadFileBytes(file);
     if (!text && text.error() == ReadFailure::Unreadable)
         return false;
     const std::string current = text ? *text : std::string();
     const std::string updated = TextWithValue(current, section, key, value);
     if (text && updated == current)
         return true;
-    return ReplaceFileText(target, updated);
+    // The settings file is the only copy of the settings; a link named as the
+    // file leads to the file to replace.
+    const std::span<const std::uint8_t> pieces[] = {
+        {reinterpret_cast<const std::uint8_t*>(updated.data()), updated.size()}};
+    return ReplaceFileContent({file, Flush::BeforeRename, SymbolicLinkAtPath::ReplaceItsTarget, {}}, pieces);
 }
 
 }  // namespace pirokel

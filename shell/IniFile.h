@@ -26,9 +26,10 @@ std::string ReadProfileString(const std::filesystem::path& file, std::string_vie
 // other line stays as it was; a missing key goes after the last key line of
 // its section, a missing section at the end of the file, and a missing file is
 // created. Line breaks follow the file's first one ("\n" for a new file).
-// The new text is written under a temporary name beside the file and renamed
-// over it, so the file is never left half written. Returns false, with the
-// file as it was, when the file cannot be read or written.
+// The new text replaces the file as core/FileReplacement.h does, flushed to
+// the disk first, and at the file a link points to, so the file is never left
+// half written. Returns false, with the file as it was, when the file cannot be
+// read or written.
 bool WriteProfileString(const std::filesystem::path& file, std::string_view section, std::string_view key,
     std::string_view value);
 

@@ -1,0 +1,230 @@
+#include "FileReplacement.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <random>
+#include <string>
+#include <system_error>
+
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+#include <windows.h>
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace pirokel {
+namespace {
+
+namespace fs = std::filesystem;
+
+// What stands at the name to be replaced.
+enum class Standing {
+    Nothing,  // no file, or a link that gives way to the new file: a new file is made
+    File,     // a regular file the process may write: it is replaced, keeping what its owner gave it
+    Refused,  // anything else, or a file the process may not write: it stays as it is
+};
+
+#ifdef _WIN32
+
+// Windows keeps what the platform gives: a read-only file is not replaced, and
+// the new file has the folder's security and the process's owner.
+struct FileStatus {};
+
+Standing Inspect(const fs::path& target, SymbolicLinkAtPath, FileStatus&)
+{
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? Standing::Nothing : Standing::Refused;
+    }
+    if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0)
+        return Standing::Refused;
+    return Standing::File;
+}
+
+int CreateExclusively(const fs::path& path, Standing, const fs::path&)
+{
+    return _wopen(path.c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+}
+
+long long WriteSome(int descriptor, const std::uint8_t* bytes, std::size_t count)
+{
+    return _write(descriptor, bytes, static_cast<unsigned>(count));
+}
+
+bool KeepOwnerAndPermissions(int, const FileStatus&) { return true; }
+bool FlushFile(int descriptor) { return _commit(descriptor) == 0; }
+bool CloseFile(int descriptor) { return _close(descriptor) == 0; }
+
+bool MoveIntoPlace(const fs::path& temporary, const fs::path& target, Flush flush)
+{
+    // Written through, the rename is on the disk when the call returns.
+    const DWORD throughToDisk = flush == Flush::BeforeRename ? MOVEFILE_WRITE_THROUGH : 0;
+    return MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | throughToDisk) != 0;
+}
+
+void RemoveTemporary(const fs::path& temporary) { _wunlink(temporary.c_str()); }
+void FlushFolder(const fs::path&) {}
+
+#else
+
+using FileStatus = struct stat;
+
+// The superuser passes every access check; for it a file without any write
+// bit, which its owner made read-only, counts as one it may not write.
+bool MayWrite(const fs::path& path, const FileStatus& status)
+{
+    return (status.st_mode & 0222) != 0 && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+Standing Inspect(const fs::path& target, SymbolicLinkAtPath link, FileStatus& status)
+{
+    if (::lstat(target.c_str(), &status) != 0)
+        return errno == ENOENT ? Standing::Nothing : Standing::Refused;
+    if (S_ISLNK(status.st_mode))  // a link left unresolved when it names the file is a loop
+        return link == SymbolicLinkAtPath::ReplaceTheLink ? Standing::Nothing : Standing::Refused;
+    if (S_ISREG(status.st_mode) && MayWrite(target, status))
+        return Standing::File;
+    return Standing::Refused;
+}
+
+// A file that replaces another one is private until it takes the other's
+// permission bits; a new one has its final bits from the start, the umask
+// applied by the system.
+int CreateExclusively(const fs::path& path, Standing standing, const fs::path& permissionsFrom)
+{
+    mode_t mode = 0600;
+    if (standing == Standing::Nothing) {
+        FileStatus model{};
+        mode = !permissionsFrom.empty() && ::stat(permissionsFrom.c_str(), &model) == 0 ? model.st_mode & 0777 : 0666;
+    }
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+}
+
+long long WriteSome(int descriptor, const std::uint8_t* bytes, std::size_t count)
+{
+    return ::write(descriptor, bytes, count);
+}
+
+// The owner and group are kept where the process may set them: the superuser
+// always, an owner the group where it belongs to it. The set-user and
+// set-group bits go only with the owner, as a change of owner clears them.
+bool KeepOwnerAndPermissions(int descriptor, const FileStatus& status)
+{
+    const bool ownerKept = ::fchown(descriptor, status.st_uid, status.st_gid) == 0;
+    if (!ownerKept)
+        (void)::fchown(descriptor, static_cast<uid_t>(-1), status.st_gid);
+    return ::fchmod(descriptor, status.st_mode & (ownerKept ? 07777 : 0777)) == 0;
+}
+
+bool FlushFile(int descriptor) { return ::fsync(descriptor) == 0; }
+bool CloseFile(int descriptor) { return ::close(descriptor) == 0; }
+
+bool MoveIntoPlace(const fs::path& temporary, const fs::path& target, Flush)
+{
+    return ::rename(temporary.c_str(), target.c_str()) == 0;
+}
+
+void RemoveTemporary(const fs::path& temporary) { ::unlink(temporary.c_str()); }
+
+// Makes the rename itself durable. The new file is in place either way, so a
+// failure here is no failure of the write.
+void FlushFolder(const fs::path& folder)
+{
+    const int descriptor = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor >= 0) {
+        ::fsync(descriptor);
+        ::close(descriptor);
+    }
+}
+
+#endif
+
+// Where the new content goes: with ReplaceItsTarget, a link names the file it
+// points to, which is replaced in its own folder, so the link stays a link.
+fs::path FileToReplace(const FileReplacement& replacement)
+{
+    std::error_code error;
+    if (replacement.link == SymbolicLinkAtPath::ReplaceTheLink ||
+        !fs::is_symlink(fs::symlink_status(replacement.path, error)))
+        return replacement.path;
+    const fs::path resolved = fs::weakly_canonical(replacement.path, error);
+    return error ? replacement.path : resolved;
+}
+
+// A short hidden name, so that any name that fits the folder leaves room for
+// it; the random part makes a leftover of an earlier run, which the exclusive
+// creation never opens, a matter of one more try.
+std::string TemporaryName(std::random_device& random)
+{
+    constexpr std::string_view letters = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    std::uniform_int_distribution<std::size_t> pick(0, letters.size() - 1);
+    std::string name = ".pirokel-";
+    for (int i = 0; i < 6; ++i)
+        name += letters[pick(random)];
+    return name;
+}
+
+int CreateTemporary(const fs::path& folder, Standing standing, const fs::path& permissionsFrom, fs::path& temporary)
+{
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary = folder / TemporaryName(random);
+        const int descriptor = CreateExclusively(temporary, standing, permissionsFrom);
+        if (descriptor >= 0 || errno != EEXIST)
+            return descriptor;
+    }
+    return -1;
+}
+
+bool WriteAll(int descriptor, std::span<const std::uint8_t> bytes)
+{
+    while (!bytes.empty()) {
+        const long long written = WriteSome(descriptor, bytes.data(), std::min<std::size_t>(bytes.size(), 1u << 30));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        bytes = bytes.subspan(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ReplaceFileContent(const FileReplacement& replacement, std::span<const std::span<const std::uint8_t>> pieces)
+{
+    const fs::path target = FileToReplace(replacement);
+    FileStatus status{};
+    const Standing standing = Inspect(target, replacement.link, status);
+    if (standing == Standing::Refused)
+        return false;
+
+    fs::path temporary;
+    const int descriptor = CreateTemporary(target.parent_path(), standing, replacement.permissionsFrom, temporary);
+    if (descriptor < 0)
+        return false;
+    bool written = true;
+    for (std::span<const std::uint8_t> piece : pieces)
+        written = written && WriteAll(descriptor, piece);
+    written = written && (standing != Standing::File || KeepOwnerAndPermissions(descriptor, status));
+    written = written && (replacement.flush != Flush::BeforeRename || FlushFile(descriptor));
+    written = CloseFile(descriptor) && written;
+
+    if (!written || !MoveIntoPlace(temporary, target, replacement.flush)) {
+        RemoveTemporary(temporary);
+        return false;
+    }
+    if (replacement.flush == Flush::BeforeRename)
+        FlushFolder(target.parent_path());
+    return true;
+}
+
+}  // namespace pirokel
