@@ -12,6 +12,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <iterator>
+#include <system_error>
 #include <optional>
 #include <string>
 #include <vector>
@@ -65,6 +68,13 @@ std::vector<std::string> Entries(const fs::path& directory)
     return Sorted(names);
 }
 
+// The 8-bit picture the program makes of the large one, by its header and length.
+bool IsTheConvertedPicture(const fs::path& path)
+{
+    const test::Bytes bytes = test::ReadFile(path);
+    return bytes.size() == 1078u + 3000u * 2000u && bytes[28] == 8;
+}
+
 class InterruptedRunTest : public testing::Test {
 protected:
     InterruptedRunTest()
@@ -89,10 +99,15 @@ protected:
             << "[Option]\nTranscolor=0\nFileName=" << (naming == Naming::Overwrite ? "1" : "0") << "\n";
     }
 
+    struct Started {
+        pid_t waited = -1;   // the process to wait for
+        pid_t program = 0;   // the program itself, as this process sees it; 0 when it could not be started
+    };
+
     // Starts the program on the source with the signals it is sent at their
     // default actions, without a display. In a PID namespace of its own the
-    // program runs as process 1, and the process returned ends as it ends.
-    pid_t Start(PidNamespace pidNamespace)
+    // program runs as process 1, and the process waited for ends as it ends.
+    Started Start(PidNamespace pidNamespace)
     {
         std::vector<std::string> environment{"QT_QPA_PLATFORM=offscreen"};
         for (char** variable = environ; *variable != nullptr; ++variable) {
@@ -110,10 +125,19 @@ protected:
             envp.push_back(entry.data());
         envp.push_back(nullptr);
         const std::string output = (directory / "output.txt").string();
+        int pipes[2];
+        if (::pipe2(pipes, O_CLOEXEC) != 0)
+            return {};
 
         const pid_t child = ::fork();
-        if (child != 0)
-            return child;
+        if (child != 0) {
+            ::close(pipes[1]);
+            Started started{child, child};
+            if (pidNamespace == PidNamespace::OwnAsPidOne && ::read(pipes[0], &started.program, sizeof started.program) != sizeof started.program)
+                started.program = 0;
+            ::close(pipes[0]);
+            return started;
+        }
         // Only calls safe after a fork from here on.
         sigset_t none;
         ::sigemptyset(&none);
@@ -127,7 +151,8 @@ protected:
             if (::unshare(CLONE_NEWPID) != 0)
                 ::_exit(noPidNamespace);
             const pid_t first = ::fork();
-            if (first != 0) {
+            if (first > 0) {
+                (void)!::write(pipes[1], &first, sizeof first);
                 int status = 0;
                 ::waitpid(first, &status, 0);
                 ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
@@ -146,8 +171,9 @@ protected:
     }
 
     // Waits until the program creates a file in the pictures folder other than
-    // the source and the output, then stops the program; the file's name, or
-    // none when the program ended first or the file was already gone.
+    // the source and the output, then stops the program; the file's name when
+    // the program stopped while it wrote the file, none when the program ended
+    // first, had already renamed the file, or held the signals back to rename it.
     std::optional<std::string> StopWhileWriting(pid_t child, int watch)
     {
         alignas(inotify_event) char events[4096];
@@ -164,11 +190,50 @@ protected:
                     continue;
                 ::kill(child, SIGSTOP);
                 struct stat status {};
-                if (::lstat((pictures / name).c_str(), &status) == 0)
+                if (WaitUntilStopped(child) && !HoldsTerminationSignals(child) &&
+                    ::lstat((pictures / name).c_str(), &status) == 0)
                     return name;
                 return std::nullopt;
             }
         }
+    }
+
+    static std::string ProcessFile(pid_t process, const std::string& name)
+    {
+        std::ifstream file(fs::path("/proc") / std::to_string(process) / name);
+        return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+
+    // Every thread of the process stopped, as the system shows its threads.
+    static bool WaitUntilStopped(pid_t process)
+    {
+        const fs::path tasks = fs::path("/proc") / std::to_string(process) / "task";
+        for (int tries = 0; tries < 5000; ++tries) {
+            std::error_code error;
+            bool stopped = true;
+            for (const auto& task : fs::directory_iterator(tasks, error)) {
+                const std::string stat = ProcessFile(process, "task/" + task.path().filename().string() + "/stat");
+                const std::size_t close = stat.rfind(')');
+                stopped = stopped && close != std::string::npos && close + 2 < stat.size() &&
+                          (stat[close + 2] == 'T' || stat[close + 2] == 't');
+            }
+            if (!error && stopped)
+                return true;
+            ::usleep(1000);
+        }
+        return false;
+    }
+
+    // Whether the program's first thread, which writes, holds the signals back.
+    static bool HoldsTerminationSignals(pid_t process)
+    {
+        const std::string status = ProcessFile(process, "status");
+        const std::size_t at = status.find("SigBlk:");
+        if (at == std::string::npos)
+            return true;
+        const unsigned long long blocked = std::stoull(status.substr(at + 7), nullptr, 16);
+        const unsigned long long termination = 1ull << (SIGTERM - 1) | 1ull << (SIGINT - 1) | 1ull << (SIGHUP - 1);
+        return (blocked & termination) != 0;
     }
 
     test::TemporaryDirectory directory;
@@ -179,43 +244,76 @@ protected:
     const fs::path output = pictures / "photo256.bmp";
 };
 
-TEST_F(InterruptedRunTest, SignalDuringTheWriteRemovesTheTemporaryFile)
+TEST_F(InterruptedRunTest, SignalDuringTheWriteRemovesTheTemporaryFileAndEndsTheProgram)
 {
     struct Row {
         const char* name;
         int signal;
         Naming naming;
+        PidNamespace pidNamespace;
     };
     const Row rows[] = {
-        {"TerminatedWhileOverwriting", SIGTERM, Naming::Overwrite},
-        {"InterruptedWhileAppending", SIGINT, Naming::AppendCount},
-        {"HungUpWhileOverwriting", SIGHUP, Naming::Overwrite},
+        {"TerminatedWhileOverwriting", SIGTERM, Naming::Overwrite, PidNamespace::Shared},
+        {"InterruptedWhileAppending", SIGINT, Naming::AppendCount, PidNamespace::Shared},
+        {"HungUpWhileOverwriting", SIGHUP, Naming::Overwrite, PidNamespace::Shared},
+        // Process 1 of a namespace, as in a container, ignores a signal whose
+        // action is the default one.
+        {"TerminatedAsProcessOneWhileOverwriting", SIGTERM, Naming::Overwrite, PidNamespace::OwnAsPidOne},
     };
+    std::vector<std::string> skipped;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         UseNaming(row.naming);
         std::optional<std::string> temporary;
         int status = 0;
+        bool started = true;
         // The write may end before the program is stopped; it is tried again.
-        for (int attempt = 0; attempt < 5 && !temporary; ++attempt) {
+        for (int attempt = 0; attempt < 5 && started && !temporary; ++attempt) {
             ResetPictures();
             const int watch = ::inotify_init1(IN_CLOEXEC);
             ASSERT_GE(watch, 0);
             ASSERT_GE(::inotify_add_watch(watch, pictures.c_str(), IN_CREATE), 0);
-            const pid_t child = Start(PidNamespace::Shared);
-            temporary = StopWhileWriting(child, watch);
+            const Started child = Start(row.pidNamespace);
+            started = child.program > 0;
+            if (started)
+                temporary = StopWhileWriting(child.program, watch);
             ::close(watch);
             if (temporary)
-                ::kill(child, row.signal);
-            ::kill(child, SIGCONT);
-            status = Wait(child);
+                ::kill(child.program, row.signal);
+            if (started)
+                ::kill(child.program, SIGCONT);
+            status = Wait(child.waited);
         }
-        if (!temporary)
-            GTEST_SKIP() << row.name << ": the write was never caught while it ran";
+        if (!temporary) {
+            skipped.push_back(std::string(row.name) + (started ? ": the write was never caught while it ran" : ": no PID namespace here"));
+            continue;
+        }
 
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == row.signal) << "status " << status;
-        EXPECT_EQ(Entries(pictures), std::vector<std::string>{"photo.bmp"}) << "the temporary file was " << *temporary;
-        EXPECT_TRUE(test::ReadFile(source) == LargePicture()) << "the source stays as it was";
+        if (row.pidNamespace == PidNamespace::Shared)
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == row.signal) << "status " << status;
+        else
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + row.signal) << "status " << status;
+        // A signal that comes as the write ends, once the program holds it back
+        // to rename the file, finds the file complete and in place.
+        const bool overwriting = row.naming == Naming::Overwrite;
+        const fs::path written = overwriting ? source : output;
+        const bool completed = overwriting ? test::ReadFile(source) != LargePicture() : fs::exists(output);
+        std::cout << row.name << ": the signal came " << (completed ? "as the write ended" : "during the write") << "\n";
+        EXPECT_EQ(Entries(pictures), completed && !overwriting ? Sorted({"photo.bmp", "photo256.bmp"})
+                                                               : std::vector<std::string>{"photo.bmp"})
+            << "the temporary file was " << *temporary;
+        if (completed)
+            EXPECT_TRUE(IsTheConvertedPicture(written)) << "a file replaced is complete";
+        else
+            EXPECT_TRUE(test::ReadFile(source) == LargePicture()) << "the source stays as it was";
+        EXPECT_EQ(test::ReadBytes(directory / "output.txt").find("の書き込みに失敗しました。"), std::string::npos)
+            << "the program ends with the signal, before it goes on";
+    }
+    if (!skipped.empty() && !HasFailure()) {
+        std::string names;
+        for (const std::string& name : skipped)
+            names += (names.empty() ? "" : "; ") + name;
+        GTEST_SKIP() << names;
     }
 }
 
@@ -228,18 +326,18 @@ TEST_F(InterruptedRunTest, TemporaryFileLeftByAKilledRunStaysAsItIsAndStopsNoLat
         const int watch = ::inotify_init1(IN_CLOEXEC);
         ASSERT_GE(watch, 0);
         ASSERT_GE(::inotify_add_watch(watch, pictures.c_str(), IN_CREATE), 0);
-        const pid_t child = Start(PidNamespace::Shared);
-        temporary = StopWhileWriting(child, watch);
+        const Started child = Start(PidNamespace::Shared);
+        temporary = StopWhileWriting(child.program, watch);
         ::close(watch);
-        ::kill(child, temporary ? SIGKILL : SIGCONT);
-        Wait(child);
+        ::kill(child.program, temporary ? SIGKILL : SIGCONT);
+        Wait(child.waited);
     }
     if (!temporary)
         GTEST_SKIP() << "the write was never caught while it ran";
     ASSERT_EQ(Entries(pictures), Sorted({*temporary, "photo.bmp"}));
     const test::Bytes leftover = test::ReadFile(pictures / *temporary);
 
-    const int status = Wait(Start(PidNamespace::Shared));
+    const int status = Wait(Start(PidNamespace::Shared).waited);
 
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     EXPECT_EQ(Entries(pictures), Sorted({*temporary, "photo.bmp"}));
@@ -254,7 +352,7 @@ TEST_F(InterruptedRunTest, LeftoverOfARunWithTheSameProcessNumberStopsNoLaterRun
     const std::string leftoverName = "photo.bmp.pirokel-1-0.tmp";
     test::WriteFile(pictures / leftoverName, test::Bytes(100, 0xEE));
 
-    const int status = Wait(Start(PidNamespace::OwnAsPidOne));
+    const int status = Wait(Start(PidNamespace::OwnAsPidOne).waited);
     if (WIFEXITED(status) && WEXITSTATUS(status) == noPidNamespace)
         GTEST_SKIP() << "no PID namespace here: the program cannot run as process 1";
 
