@@ -14,7 +14,13 @@
 #include <io.h>
 #include <sys/stat.h>
 #else
+#include <array>
+#include <atomic>
+#include <climits>
+#include <csignal>
+#include <cstring>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -77,6 +83,95 @@ void FlushFolder(const fs::path&) {}
 
 using FileStatus = struct stat;
 
+// The temporary file being written, for the handler below. This is the one
+// process-wide record besides the workspace: a signal handler can be handed
+// nothing, and may only use what was prepared before it runs, so the path is
+// kept as bytes in fixed storage, with the thread writing the file, and marked
+// present once the file exists. The program writes one file at a time.
+struct TemporaryRecord {
+    std::array<char, PATH_MAX> path{};
+    pthread_t writer{};
+    std::atomic<bool> present{false};
+};
+static_assert(std::atomic<bool>::is_always_lock_free);
+TemporaryRecord currentTemporary;
+
+constexpr int terminationSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+// Removes the temporary file, then ends the process by the signal's default
+// action. Only the writer's thread removes the file, between its steps: on any
+// other thread, which the system may pick while the writer holds the signals
+// back, the removal would race with the rename, so the signal is handed to the
+// writer. Sent to the whole process, the signal ends it at once; unblocked
+// here, it takes effect here where no other thread takes it. Process 1 of a
+// PID namespace (a container's first process) ignores a signal with the
+// default action, even its own, and ends by exit instead, with the status a
+// shell would give.
+void RemoveTemporaryAndEnd(int signal)
+{
+    if (currentTemporary.present.load()) {
+        if (!pthread_equal(pthread_self(), currentTemporary.writer)) {
+            pthread_kill(currentTemporary.writer, signal);
+            return;
+        }
+        ::unlink(currentTemporary.path.data());
+    }
+    struct sigaction defaultAction {};
+    defaultAction.sa_handler = SIG_DFL;
+    ::sigaction(signal, &defaultAction, nullptr);
+    ::kill(::getpid(), signal);
+    sigset_t pending;
+    sigemptyset(&pending);
+    sigaddset(&pending, signal);
+    pthread_sigmask(SIG_UNBLOCK, &pending, nullptr);
+    ::_exit(128 + signal);
+}
+
+// Installed with the first temporary file, for the signals that would end the
+// process without a word; one the process was started to ignore (as under
+// nohup) or that has a handler of its own keeps it.
+void RemoveTemporaryOnTermination()
+{
+    static const bool installed = [] {
+        struct sigaction action {};
+        action.sa_handler = RemoveTemporaryAndEnd;
+        sigemptyset(&action.sa_mask);
+        for (const int signal : terminationSignals)
+            sigaddset(&action.sa_mask, signal);
+        for (const int signal : terminationSignals) {
+            struct sigaction current {};
+            if (::sigaction(signal, nullptr, &current) == 0 && (current.sa_flags & SA_SIGINFO) == 0 &&
+                current.sa_handler == SIG_DFL)
+                ::sigaction(signal, &action, nullptr);
+        }
+        return true;
+    }();
+    (void)installed;
+}
+
+// Holds the termination signals back from the writer's thread while the
+// record and the file system disagree: between making the file and marking it
+// present, and between renaming or removing it and marking it gone. A signal
+// taken by another thread in the first instant finds no file marked and ends
+// the process, leaving the file as SIGKILL would; its name stops no later run.
+class TerminationSignalsHeld {
+public:
+    TerminationSignalsHeld()
+    {
+        sigset_t held;
+        sigemptyset(&held);
+        for (const int signal : terminationSignals)
+            sigaddset(&held, signal);
+        pthread_sigmask(SIG_BLOCK, &held, &m_previous);
+    }
+    ~TerminationSignalsHeld() { pthread_sigmask(SIG_SETMASK, &m_previous, nullptr); }
+    TerminationSignalsHeld(const TerminationSignalsHeld&) = delete;
+    TerminationSignalsHeld& operator=(const TerminationSignalsHeld&) = delete;
+
+private:
+    sigset_t m_previous;
+};
+
 // The superuser passes every access check; for it a file without any write
 // bit, which its owner made read-only, counts as one it may not write.
 bool MayWrite(const fs::path& path, const FileStatus& status)
@@ -105,7 +200,19 @@ int CreateExclusively(const fs::path& path, Standing standing, const fs::path& p
         FileStatus model{};
         mode = !permissionsFrom.empty() && ::stat(permissionsFrom.c_str(), &model) == 0 ? model.st_mode & 0777 : 0666;
     }
-    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    const std::string& text = path.native();
+    if (text.size() >= currentTemporary.path.size()) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    RemoveTemporaryOnTermination();
+    TerminationSignalsHeld held;
+    std::memcpy(currentTemporary.path.data(), text.c_str(), text.size() + 1);
+    currentTemporary.writer = pthread_self();
+    const int descriptor = ::open(text.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (descriptor >= 0)
+        currentTemporary.present.store(true);
+    return descriptor;
 }
 
 long long WriteSome(int descriptor, const std::uint8_t* bytes, std::size_t count)
@@ -129,10 +236,19 @@ bool CloseFile(int descriptor) { return ::close(descriptor) == 0; }
 
 bool MoveIntoPlace(const fs::path& temporary, const fs::path& target, Flush)
 {
-    return ::rename(temporary.c_str(), target.c_str()) == 0;
+    TerminationSignalsHeld held;
+    const bool moved = ::rename(temporary.c_str(), target.c_str()) == 0;
+    if (moved)
+        currentTemporary.present.store(false);
+    return moved;
 }
 
-void RemoveTemporary(const fs::path& temporary) { ::unlink(temporary.c_str()); }
+void RemoveTemporary(const fs::path& temporary)
+{
+    TerminationSignalsHeld held;
+    ::unlink(temporary.c_str());
+    currentTemporary.present.store(false);
+}
 
 // Makes the rename itself durable. The new file is in place either way, so a
 // failure here is no failure of the write.

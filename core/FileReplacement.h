@@ -39,7 +39,9 @@ struct FileReplacement {
 
 // Writes the pieces one after the other as the new content of the file. On
 // failure nothing has changed: neither the file nor its folder, where no
-// temporary file is left.
+// temporary file is left. Until the process ends, SIGTERM, SIGINT and SIGHUP
+// (where they have their default action) remove a temporary file being
+// written before they end the process.
 bool ReplaceFileContent(const FileReplacement& replacement, std::span<const std::span<const std::uint8_t>> pieces);
 
 }  // namespace pirokel
