@@ -95,5 +95,24 @@ TEST_F(ProgramTest, ExitFromThePopupMenuWritesTheWindowsPosition)
     EXPECT_NE(settings.find("Transcolor=1"), std::string::npos) << "the stored option stays\n" << settings;
 }
 
+TEST_F(ProgramTest, OverwriteReplacesTheSourceButNotAReadOnlyOne)
+{
+    test::WriteFileText(directory / "pirokel.ini", "[Option]\r\nTranscolor=0\r\nFileName=1\r\n");
+    WriteTrueColour(L"a.bmp");
+    WriteTrueColour(L"kept.bmp");
+    const test::Bytes kept = test::ReadFile(directory / L"kept.bmp");
+    ASSERT_TRUE(SetFileAttributesW((directory / L"kept.bmp").c_str(), FILE_ATTRIBUTE_READONLY));
+
+    EXPECT_EQ(RunProcess(program, L"a.bmp kept.bmp", directory.path()), 1);
+
+    EXPECT_EQ(test::ReadFile(directory / L"a.bmp")[28], 8) << "the source is the 8-bit picture now";
+    EXPECT_EQ(test::ReadFile(directory / L"kept.bmp"), kept) << "a read-only source stays as it was";
+    SetFileAttributesW((directory / L"kept.bmp").c_str(), FILE_ATTRIBUTE_NORMAL);
+    std::size_t entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(directory.path()))
+        entries += entry.path().filename().wstring().starts_with(L".pirokel-") ? 100 : 1;
+    EXPECT_EQ(entries, 4u) << "the program, its settings and the two pictures; no temporary file";
+}
+
 }  // namespace
 }  // namespace pirokel
