@@ -74,22 +74,20 @@ const std::string oldSettings = "[Option]\nTranscolor=0\n";
 
 std::string Text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
-std::string NameAtTheTarget(Writer writer)
-{
-    switch (writer) {
-    case Writer::Overwrite: return "photo.bmp";
-    case Writer::Append: return "photo256.bmp";
-    case Writer::Settings: return "pirokel.ini";
-    }
-    return {};
-}
+// The name each writer replaces, what stands there beforehand, and the
+// entries of the folder afterwards, whether the write was made or refused.
+struct WriterFiles {
+    std::string nameReplaced;
+    std::string oldContent;
+    std::string entriesAfter;
+};
 
-std::string OldContent(Writer writer)
+WriterFiles FilesOf(Writer writer)
 {
     switch (writer) {
-    case Writer::Overwrite: return Text(source24);
-    case Writer::Append: return Text(olderOutput);
-    case Writer::Settings: return oldSettings;
+    case Writer::Overwrite: return {"photo.bmp", Text(source24), "photo.bmp"};
+    case Writer::Append: return {"photo256.bmp", Text(olderOutput), "photo.bmp photo256.bmp"};
+    case Writer::Settings: return {"pirokel.ini", oldSettings, "pirokel.ini"};
     }
     return {};
 }
@@ -190,12 +188,13 @@ std::vector<std::string> ReplaceInChild(const Row& row, const fs::path& folder, 
 {
     const uid_t self = ::geteuid();
     const gid_t selfGroup = ::getegid();
-    const fs::path name = folder / NameAtTheTarget(row.writer);
+    const WriterFiles files = FilesOf(row.writer);
+    const fs::path name = folder / files.nameReplaced;
     if (row.writer == Writer::Append) {
         WriteFile(folder / "photo.bmp", source24);
         fs::permissions(folder / "photo.bmp", static_cast<fs::perms>(row.sourceMode));
     }
-    PutAtTheName(row, name, elsewhere, OldContent(row.writer));
+    PutAtTheName(row, name, elsewhere, files.oldContent);
     if (row.runAs == RunAs::Nobody && !BecomeNobody())
         throw CannotMakeFault{"becoming nobody needs the superuser"};
     ::umask(row.umask);
@@ -203,22 +202,12 @@ std::vector<std::string> ReplaceInChild(const Row& row, const fs::path& folder, 
         beforeWriting();
 
     std::string outcome = Write(row.writer, folder);
-    outcome += "; " + Describe(name, OldContent(row.writer), self, selfGroup);
+    outcome += "; " + Describe(name, files.oldContent, self, selfGroup);
     if (row.standing == Standing::Link || row.standing == Standing::DanglingLink) {
         const fs::path pointedTo = elsewhere / (row.standing == Standing::Link ? "real" : "missing");
-        outcome += "; elsewhere " + Describe(pointedTo, OldContent(row.writer), self, selfGroup);
+        outcome += "; elsewhere " + Describe(pointedTo, files.oldContent, self, selfGroup);
     }
     return {outcome, Entries(folder), Entries(elsewhere)};
-}
-
-std::string ExpectedEntries(Writer writer)
-{
-    switch (writer) {
-    case Writer::Overwrite: return "photo.bmp";
-    case Writer::Append: return "photo.bmp photo256.bmp";
-    case Writer::Settings: return "pirokel.ini";
-    }
-    return {};
 }
 
 // Runs every row in a child of its own; returns the names of the rows that
@@ -251,7 +240,7 @@ std::vector<std::string> RunRows(std::span<const Row> rows, const std::function<
         if (*row.elsewhere != '\0')
             expected += std::string("; elsewhere ") + row.elsewhere;
         EXPECT_EQ(result.records[0], expected);
-        EXPECT_EQ(result.records[1], ExpectedEntries(row.writer)) << "nothing is left beside the file";
+        EXPECT_EQ(result.records[1], FilesOf(row.writer).entriesAfter) << "nothing is left beside the file";
         EXPECT_EQ(result.records[2], row.standing == Standing::Link ? "real" : "");
     }
     return skipped;
