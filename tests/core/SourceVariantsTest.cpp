@@ -299,6 +299,10 @@ TEST_F(SourceVariants, MalformedSourcesAreRefusedWithTheirReason)
         {"literal past the row end", rleWith({0, 5, 1, 2, 3, 4, 5, 0, 0, 3, 1, 2, 3, 0}), ConversionError::CorruptPixelData},
         {"rows past the top", rleWith({6, 1, 0, 0, 6, 1, 0, 0, 6, 1, 0, 0, 1, 1}), ConversionError::CorruptPixelData},
         {"delta past the top", rleWith({0, 2, 1, 9, 1, 1}), ConversionError::CorruptPixelData},
+        {"end of line past the last row", rleWith({6, 1, 0, 0, 6, 1, 0, 0, 6, 1, 0, 0, 0, 0, 0, 1}), ConversionError::CorruptPixelData},
+        // Refused at once: the cut-off literal after it is never read.
+        {"end of line past the last row, then data cut off", rleWith({0, 0, 0, 0, 0, 0, 0, 0, 0, 6, 1}), ConversionError::CorruptPixelData},
+        {"delta after the last row", rleWith({0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 1}), ConversionError::CorruptPixelData},
         {"run-length data end early", rleWith({6, 1, 0, 0}), ConversionError::TruncatedPixels},
         {"literal cut off", rleWith({0, 6, 1, 2}), ConversionError::TruncatedPixels},
     };
