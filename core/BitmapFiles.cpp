@@ -4,6 +4,7 @@
 #include "RunLength8.h"
 #include "SourceLayout.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <utility>
@@ -47,17 +48,68 @@ bool IndicesWithinTable(const PixelBuffer& pixels, std::int64_t width, std::int6
     return true;
 }
 
+// The stored run-length data, read from the file in pieces of a fixed size as
+// the decoder takes them: a file far longer than its picture costs one piece
+// of memory, not its length.
+class RunLengthPieces final : public RunLengthInput {
+public:
+    RunLengthPieces(InputFile& file, std::uint64_t offset, std::uint64_t length)
+        : m_file(file), m_next(offset), m_unread(length)
+    {
+    }
+
+    std::span<const std::uint8_t> Take(std::size_t count) override
+    {
+        if (m_end - m_start < count)
+            Refill();
+        if (m_end - m_start < count)
+            return {};
+        const std::span<const std::uint8_t> bytes(m_buffer.data() + m_start, count);
+        m_start += count;
+        return bytes;
+    }
+
+    bool ReadFailed() const { return m_readFailed; }
+
+private:
+    // Moves what is left to the front and reads the next piece behind it.
+    void Refill()
+    {
+        std::memmove(m_buffer.data(), m_buffer.data() + m_start, m_end - m_start);
+        m_end -= m_start;
+        m_start = 0;
+        const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(m_buffer.size() - m_end, m_unread));
+        if (piece == 0 || m_readFailed)
+            return;
+        if (!m_file.ReadAt(m_next, std::span(m_buffer).subspan(m_end, piece))) {
+            m_readFailed = true;
+            return;
+        }
+        m_next += piece;
+        m_unread -= piece;
+        m_end += piece;
+    }
+
+    InputFile& m_file;
+    std::uint64_t m_next;    // file offset of the first byte not yet read
+    std::uint64_t m_unread;  // stored bytes not yet read
+    std::vector<std::uint8_t> m_buffer = std::vector<std::uint8_t>(std::size_t{1} << 16);
+    std::size_t m_start = 0;  // the read bytes not yet taken: m_start..m_end
+    std::size_t m_end = 0;
+    bool m_readFailed = false;
+};
+
 FileResult ReadPixels(InputFile& file, const SourceLayout& layout, PixelBuffer& pixels)
 {
     const std::int64_t width = layout.infoHeader.biWidth;
     const bool indexed = layout.infoHeader.biBitCount == 8;
     const std::int64_t stride = indexed ? IndexedStride(width) : TrueColourStride(width);
     if (layout.encoding == PixelEncoding::RunLength8) {
-        std::vector<std::uint8_t> data(layout.pixelDataBytes);
-        if (!file.ReadAt(layout.pixelOffset, data))
-            return std::unexpected(ConversionError::ReadFailed);
         pixels.AssignZeroed(layout.pixelBytes);
+        RunLengthPieces data(file, layout.pixelOffset, layout.pixelDataBytes);
         const RunLengthResult result = DecodeRunLength8(data, width, layout.infoHeader.biHeight, stride, pixels.data());
+        if (data.ReadFailed())
+            return std::unexpected(ConversionError::ReadFailed);
         if (result == RunLengthResult::Overrun)
             return std::unexpected(ConversionError::CorruptPixelData);
         if (result == RunLengthResult::Truncated)
