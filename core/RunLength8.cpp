@@ -1,5 +1,6 @@
 #include "RunLength8.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace pirokel {
@@ -18,10 +19,9 @@ RunLengthResult DecodeRunLength8(RunLengthInput& input, std::int64_t width, std:
         if (y >= height && !endOfBitmap)
             return RunLengthResult::Overrun;
         if (count > 0) {
-            if (x + count > width)
-                return RunLengthResult::Overrun;
-            std::memset(rows + y * stride + x, value, count);
-            x += count;
+            const std::int64_t kept = std::min<std::int64_t>(count, width - x);
+            std::memset(rows + y * stride + x, value, static_cast<std::size_t>(kept));
+            x += kept;
             continue;
         }
         switch (value) {
@@ -45,10 +45,9 @@ RunLengthResult DecodeRunLength8(RunLengthInput& input, std::int64_t width, std:
             const std::span<const std::uint8_t> literal = input.Take((value + 1u) & ~1u);
             if (literal.empty())
                 return RunLengthResult::Truncated;
-            if (x + value > width)
-                return RunLengthResult::Overrun;
-            std::memcpy(rows + y * stride + x, literal.data(), value);
-            x += value;
+            const std::int64_t kept = std::min<std::int64_t>(value, width - x);
+            std::memcpy(rows + y * stride + x, literal.data(), static_cast<std::size_t>(kept));
+            x += kept;
             break;
         }
         }

@@ -22,11 +22,13 @@ protected:
 };
 
 // Decodes into rows of the given stride, which must hold height rows and be
-// zero: pixels the data skip (by a delta or an early end) keep index 0. Data
-// that would write outside the picture are refused rather than clipped, and
-// once the last row has ended only the end-of-bitmap mark may follow, so a
-// long tail is never read. Data that end before the last row without an
-// end-of-bitmap mark are incomplete.
+// zero: pixels the data skip (by a delta or an early end) keep index 0.
+// Pixels of a run or literal past the width are dropped and the row stays at
+// its end until its end of line, as other readers take the padding pixels
+// some writers store. A delta out of the picture is refused, and once the
+// last row has ended only the end-of-bitmap mark may follow, so a long tail
+// is never read. Data that end before the last row without an end-of-bitmap
+// mark are incomplete.
 RunLengthResult DecodeRunLength8(RunLengthInput& input, std::int64_t width, std::int64_t height, std::int64_t stride,
                                  std::uint8_t* rows);
 

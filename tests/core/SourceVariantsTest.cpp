@@ -295,8 +295,6 @@ TEST_F(SourceVariants, MalformedSourcesAreRefusedWithTheirReason)
         {"last row cut short", Cut(good, good.size() - 1), ConversionError::TruncatedPixels},
         {"colour table cut short", Cut(goodIndexed, 500), ConversionError::UnsupportedOffset},
         {"index beyond a short table", [&] { Bytes b = Patched(Patched(goodIndexed, 14 + 32, 1), 10, 58); b.resize(58 + 8); b[58] = 1; return b; }(), ConversionError::CorruptPixelData},
-        {"run past the row end", rleWith({7, 1, 0, 1}), ConversionError::CorruptPixelData},
-        {"literal past the row end", rleWith({0, 5, 1, 2, 3, 4, 5, 0, 0, 3, 1, 2, 3, 0}), ConversionError::CorruptPixelData},
         {"rows past the top", rleWith({6, 1, 0, 0, 6, 1, 0, 0, 6, 1, 0, 0, 1, 1}), ConversionError::CorruptPixelData},
         {"delta past the top", rleWith({0, 2, 1, 9, 1, 1}), ConversionError::CorruptPixelData},
         {"end of line past the last row", rleWith({6, 1, 0, 0, 6, 1, 0, 0, 6, 1, 0, 0, 0, 0, 0, 1}), ConversionError::CorruptPixelData},
@@ -329,6 +327,23 @@ TEST_F(SourceVariants, MalformedSourcesAreRefusedWithTheirReason)
             EXPECT_EQ(checked.error(), row.error);
         }
     }
+}
+
+TEST_F(SourceVariants, RunLengthPixelsPastTheWidthAreDropped)
+{
+    // Width 6: a run of 7, then a run wholly past the width; a literal of 5
+    // and one of 3 that ends past the width.
+    const Bytes base = RunLength(SampleIndexed(6, 3, 256));
+    Bytes bytes(base.begin(), base.begin() + 1078);
+    Append(bytes, {7, 1, 2, 4, 0, 0, 0, 5, 1, 2, 3, 4, 5, 0, 0, 3, 6, 7, 8, 0, 0, 0, 0, 1});
+    PutU32At(bytes, 14 + 20, 0);
+    auto w = NewWorkspace();
+    WriteFile(directory / "r.bmp", bytes);
+    ASSERT_TRUE(LoadIndexedSource(*w, (directory / "r.bmp").string()));
+    const std::uint8_t expected[] = {1, 1, 1, 1, 1, 1, 0, 0, 1, 2, 3, 4, 5, 6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    ASSERT_EQ(w->sourcePixels.size(), sizeof expected);
+    for (std::size_t i = 0; i < sizeof expected; ++i)
+        EXPECT_EQ(w->sourcePixels[i], expected[i]) << i;
 }
 
 TEST_F(SourceVariants, RunLengthSkipsAndEarlyEndLeaveIndexZero)
