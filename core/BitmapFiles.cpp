@@ -99,8 +99,40 @@ private:
     bool m_readFailed = false;
 };
 
+// 16- and 32-bit rows, read a bounded number at a time and turned into the
+// 24-bit rows of the same picture, bottom row first, padding zero.
+FileResult ReadMaskedRows(InputFile& file, const SourceLayout& layout, PixelBuffer& pixels)
+{
+    const std::int64_t width = layout.infoHeader.biWidth;
+    const auto height = static_cast<std::uint64_t>(layout.infoHeader.biHeight);
+    const auto stride = static_cast<std::size_t>(TrueColourStride(width));
+    const std::size_t pixelBytes = static_cast<std::size_t>(width) * 3;
+    const MaskedRowConverter converter(layout.masks, layout.storedBitCount);
+    const std::uint64_t rowsPerPiece = std::max<std::uint64_t>(1, (std::uint64_t{1} << 20) / layout.storedStride);
+    std::vector<std::uint8_t> piece(static_cast<std::size_t>(std::min(rowsPerPiece, height) * layout.storedStride));
+
+    pixels.AssignForOverwrite(layout.pixelBytes);
+    for (std::uint64_t first = 0; first < height; first += rowsPerPiece) {
+        const std::uint64_t rows = std::min(rowsPerPiece, height - first);
+        const std::span<std::uint8_t> stored = std::span(piece).first(static_cast<std::size_t>(rows * layout.storedStride));
+        if (!file.ReadAt(layout.pixelOffset + first * layout.storedStride, stored))
+            return std::unexpected(ConversionError::ReadFailed);
+        for (std::uint64_t row = 0; row < rows; ++row) {
+            const std::uint64_t storedRow = first + row;
+            const std::uint64_t bottomUpRow = layout.topDown ? height - 1 - storedRow : storedRow;
+            std::uint8_t* target = pixels.data() + bottomUpRow * stride;
+            converter.Convert(stored.data() + row * layout.storedStride, width, target);
+            std::memset(target + pixelBytes, 0, stride - pixelBytes);
+        }
+    }
+    return {};
+}
+
 FileResult ReadPixels(InputFile& file, const SourceLayout& layout, PixelBuffer& pixels)
 {
+    if (layout.encoding == PixelEncoding::Masked)
+        return ReadMaskedRows(file, layout, pixels);
+
     const std::int64_t width = layout.infoHeader.biWidth;
     const bool indexed = layout.infoHeader.biBitCount == 8;
     const std::int64_t stride = indexed ? IndexedStride(width) : TrueColourStride(width);
@@ -142,7 +174,9 @@ std::expected<OpenedSource, ConversionError> OpenSource(const std::string& path)
     return OpenedSource{std::move(*file), *layout};
 }
 
-FileResult LoadSource(ConversionWorkspace& workspace, const std::string& path, std::uint16_t bitCount)
+enum class SourceKind { TrueColour, Indexed };
+
+FileResult LoadSource(ConversionWorkspace& workspace, const std::string& path, SourceKind kind)
 {
     auto source = OpenSource(path);
     if (!source)
@@ -150,7 +184,7 @@ FileResult LoadSource(ConversionWorkspace& workspace, const std::string& path, s
     InputFile& file = source->file;
     const SourceLayout& layout = source->layout;
     // The file may have been replaced since the driver read its bit count.
-    if (layout.infoHeader.biBitCount != bitCount)
+    if (IsTrueColourBitCount(layout.storedBitCount) != (kind == SourceKind::TrueColour))
         return std::unexpected(ConversionError::UnsupportedHeader);
 
     std::vector<std::uint8_t> table(std::size_t{layout.tableEntries} * layout.entrySize);
@@ -244,12 +278,12 @@ FileResult CheckSourceLimits(const std::string& path)
 
 FileResult LoadTrueColourSource(ConversionWorkspace& workspace, const std::string& path)
 {
-    return LoadSource(workspace, path, 24);
+    return LoadSource(workspace, path, SourceKind::TrueColour);
 }
 
 FileResult LoadIndexedSource(ConversionWorkspace& workspace, const std::string& path)
 {
-    return LoadSource(workspace, path, 8);
+    return LoadSource(workspace, path, SourceKind::Indexed);
 }
 
 FileResult WriteBitmap8(ConversionWorkspace& workspace, const std::string& outputPath)

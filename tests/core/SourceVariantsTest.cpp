@@ -266,6 +266,12 @@ TEST_F(SourceVariants, MalformedSourcesAreRefusedWithTheirReason)
         PutU32At(bytes, 14 + 20, 0);
         return bytes;
     };
+    const std::vector<std::uint32_t> pixels = {0x7FFF, 0x0001, 0x1234, 0x8000, 0x4210, 0x03E0};
+    auto masked = [&](std::uint16_t bitCount, std::uint32_t headerSize, std::uint32_t compression,
+                      std::array<std::uint32_t, 4> masks = {}) {
+        return MaskedBmp({bitCount, headerSize, compression, masks}, 3, 2, pixels);
+    };
+    const Bytes fields16 = masked(16, 40, 3, {0x7C00, 0x03E0, 0x001F});
     struct Row { const char* name; Bytes bytes; ConversionError error; };
     const Row rows[] = {
         {"empty file", {}, ConversionError::ShorterThanHeaders},
@@ -301,6 +307,18 @@ TEST_F(SourceVariants, MalformedSourcesAreRefusedWithTheirReason)
         // Refused at once: the cut-off literal after it is never read.
         {"end of line past the last row, then data cut off", rleWith({0, 0, 0, 0, 0, 0, 0, 0, 0, 6, 1}), ConversionError::CorruptPixelData},
         {"delta after the last row", rleWith({0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 1}), ConversionError::CorruptPixelData},
+        {"16-bit mask not one run of bits", masked(16, 40, 3, {0x7C01, 0x03E0, 0x001C}), ConversionError::UnusableChannelMasks},
+        {"16-bit mask beyond 16 bits", masked(16, 40, 3, {0x7C000, 0x03E0, 0x001F}), ConversionError::UnusableChannelMasks},
+        {"colour masks overlap", masked(16, 124, 3, {0x7E00, 0x03E0, 0x001F}), ConversionError::UnusableChannelMasks},
+        {"32-bit mask not one run of bits", masked(32, 40, 6, {0xF0F00000, 0xFF00, 0xFF, 0xFF000000}), ConversionError::UnusableChannelMasks},
+        {"16 bits, run-length compression", masked(16, 40, 1), ConversionError::UnsupportedCompression},
+        {"32 bits, 4-bit run-length compression", masked(32, 108, 2), ConversionError::UnsupportedCompression},
+        {"32 bits, JPEG inside", masked(32, 40, 4), ConversionError::UnsupportedCompression},
+        {"16 bits, 64-byte OS/2 2.x header", masked(16, 64, 0), ConversionError::UnsupportedHeader},
+        {"32 bits, 16-byte OS/2 2.x header", masked(32, 16, 0), ConversionError::UnsupportedHeader},
+        {"bit fields cut off by the pixel offset", Patched(fields16, 10, 62), ConversionError::UnsupportedOffset},
+        {"alpha mask cut off by the pixel offset", Patched(masked(32, 40, 6, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}), 10, 66), ConversionError::UnsupportedOffset},
+        {"16-bit rows cut short", Cut(fields16, fields16.size() - 1), ConversionError::TruncatedPixels},
         {"run-length data end early", rleWith({6, 1, 0, 0}), ConversionError::TruncatedPixels},
         {"literal cut off", rleWith({0, 6, 1, 2}), ConversionError::TruncatedPixels},
     };
@@ -344,6 +362,29 @@ TEST_F(SourceVariants, RunLengthPixelsPastTheWidthAreDropped)
     ASSERT_EQ(w->sourcePixels.size(), sizeof expected);
     for (std::size_t i = 0; i < sizeof expected; ++i)
         EXPECT_EQ(w->sourcePixels[i], expected[i]) << i;
+}
+
+TEST_F(SourceVariants, ChannelsWidenByRoundingNotByShifting)
+{
+    // 5-5-5: red 31, green 16, blue 1; 5-6-5: green 32 of 63; 2-3-1; a
+    // 10-bit red. Stored blue, green, red.
+    struct Row { const char* name; MaskedForm form; std::uint32_t pixel; std::array<std::uint8_t, 3> stored; };
+    const Row rows[] = {
+        {"5-5-5", {16, 40, 0}, 31u << 10 | 16u << 5 | 1u, {8, 132, 255}},
+        {"5-6-5", {16, 40, 3, {0xF800, 0x07E0, 0x001F}}, 32u << 5 | 31u, {255, 130, 0}},
+        {"2-3-1", {16, 40, 3, {0x30, 0x0E, 0x01}}, 1u << 4 | 3u << 1 | 1u, {255, 109, 85}},
+        {"10-10-10", {32, 124, 3, {0x3FF00000, 0x000FFC00, 0x000003FF}}, 512u << 20 | 1023u << 10 | 1u, {0, 255, 128}},
+        {"no blue bits", {32, 40, 3, {0xFF000000, 0x00FF0000, 0}}, 0xC0DEFFFF, {0, 0xDE, 0xC0}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto w = NewWorkspace();
+        WriteFile(directory / "m.bmp", MaskedBmp(row.form, 1, 1, {row.pixel}));
+        ASSERT_TRUE(LoadTrueColourSource(*w, (directory / "m.bmp").string()));
+        ASSERT_EQ(w->sourcePixels.size(), 4u);
+        EXPECT_EQ((std::array<std::uint8_t, 3>{w->sourcePixels[0], w->sourcePixels[1], w->sourcePixels[2]}), row.stored);
+        EXPECT_EQ(w->sourcePixels[3], 0) << "row padding";
+    }
 }
 
 TEST_F(SourceVariants, RunLengthSkipsAndEarlyEndLeaveIndexZero)
