@@ -319,6 +319,14 @@ TEST_F(SourceVariants, MalformedSourcesAreRefusedWithTheirReason)
         {"bit fields cut off by the pixel offset", Patched(fields16, 10, 62), ConversionError::UnsupportedOffset},
         {"alpha mask cut off by the pixel offset", Patched(masked(32, 40, 6, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}), 10, 66), ConversionError::UnsupportedOffset},
         {"16-bit rows cut short", Cut(fields16, fields16.size() - 1), ConversionError::TruncatedPixels},
+        // Found by the fuzzer, one row for each refusal it reached first in these forms.
+        {"32 bits, run-length compression, header cut short", Cut(masked(32, 108, 1), 58), ConversionError::UnsupportedCompression},
+        {"32 bits, 64-byte OS/2 2.x header cut short", Cut(masked(32, 64, 0), 70), ConversionError::UnsupportedHeader},
+        {"16-bit masks beyond the pixel in a 52-byte header", masked(16, 52, 3, {0, 0xFFFF00, 0x2FF}), ConversionError::UnusableChannelMasks},
+        {"32 bits, zero height", Patched(masked(32, 52, 3, {0xFF000000, 0xFF00, 0xFF}), 22, 0), ConversionError::BadDimensions},
+        {"V5 header, top-down, width 2013265925", Patched(Patched(Rebuilt(good, 124, 0, false, 0), 18, 2013265925), 22, 0xFF000000), ConversionError::TooLarge},
+        {"8 bits, compression 808537600", Patched(goodIndexed, 30, 808537600), ConversionError::UnsupportedCompression},
+        {"header size 0", Patched(goodIndexed, 14, 0), ConversionError::UnsupportedHeader},
         {"run-length data end early", rleWith({6, 1, 0, 0}), ConversionError::TruncatedPixels},
         {"literal cut off", rleWith({0, 6, 1, 2}), ConversionError::TruncatedPixels},
     };
@@ -347,23 +355,6 @@ TEST_F(SourceVariants, MalformedSourcesAreRefusedWithTheirReason)
     }
 }
 
-TEST_F(SourceVariants, RunLengthPixelsPastTheWidthAreDropped)
-{
-    // Width 6: a run of 7, then a run wholly past the width; a literal of 5
-    // and one of 3 that ends past the width.
-    const Bytes base = RunLength(SampleIndexed(6, 3, 256));
-    Bytes bytes(base.begin(), base.begin() + 1078);
-    Append(bytes, {7, 1, 2, 4, 0, 0, 0, 5, 1, 2, 3, 4, 5, 0, 0, 3, 6, 7, 8, 0, 0, 0, 0, 1});
-    PutU32At(bytes, 14 + 20, 0);
-    auto w = NewWorkspace();
-    WriteFile(directory / "r.bmp", bytes);
-    ASSERT_TRUE(LoadIndexedSource(*w, (directory / "r.bmp").string()));
-    const std::uint8_t expected[] = {1, 1, 1, 1, 1, 1, 0, 0, 1, 2, 3, 4, 5, 6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-    ASSERT_EQ(w->sourcePixels.size(), sizeof expected);
-    for (std::size_t i = 0; i < sizeof expected; ++i)
-        EXPECT_EQ(w->sourcePixels[i], expected[i]) << i;
-}
-
 TEST_F(SourceVariants, ChannelsWidenByRoundingNotByShifting)
 {
     // 5-5-5: red 31, green 16, blue 1; 5-6-5: green 32 of 63; 2-3-1; a
@@ -387,21 +378,30 @@ TEST_F(SourceVariants, ChannelsWidenByRoundingNotByShifting)
     }
 }
 
-TEST_F(SourceVariants, RunLengthSkipsAndEarlyEndLeaveIndexZero)
+TEST_F(SourceVariants, RunLengthDataDecodeIntoTheirRows)
 {
-    // A delta over two pixels and the end of the picture after row 0.
+    // Width 6, three rows of stride 8, stored bottom row first.
+    struct Row { const char* name; Bytes data; std::vector<std::uint8_t> rows; };
+    const Row rows[] = {
+        // Skipped pixels and the rows after the end of the picture take index 0.
+        {"a delta over two pixels, the end of the picture after row 0", {2, 7, 0, 2, 2, 0, 2, 9, 0, 1},
+         {7, 7, 0, 0, 9, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        // A run of 7, then a run wholly past the width; a literal of 5 and one of 3 ending past it.
+        {"pixels past the width dropped", {7, 1, 2, 4, 0, 0, 0, 5, 1, 2, 3, 4, 5, 0, 0, 3, 6, 7, 8, 0, 0, 0, 0, 1},
+         {1, 1, 1, 1, 1, 1, 0, 0, 1, 2, 3, 4, 5, 6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+    };
     const Bytes base = RunLength(SampleIndexed(6, 3, 256));
-    Bytes bytes(base.begin(), base.begin() + 1078);
-    Append(bytes, {2, 7, 0, 2, 2, 0, 2, 9, 0, 1});
-    PutU32At(bytes, 14 + 20, 0);
-    auto w = NewWorkspace();
-    WriteFile(directory / "r.bmp", bytes);
-    ASSERT_TRUE(LoadIndexedSource(*w, (directory / "r.bmp").string()));
-    const std::uint8_t expected[] = {7, 7, 0, 0, 9, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-    ASSERT_EQ(w->sourcePixels.size(), sizeof expected);
-    for (std::size_t i = 0; i < sizeof expected; ++i)
-        EXPECT_EQ(w->sourcePixels[i], expected[i]) << i;
-    EXPECT_EQ(w->infoHeader.biCompression, 0u);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Bytes bytes(base.begin(), base.begin() + 1078);
+        bytes.insert(bytes.end(), row.data.begin(), row.data.end());
+        PutU32At(bytes, 14 + 20, 0);
+        auto w = NewWorkspace();
+        WriteFile(directory / "r.bmp", bytes);
+        ASSERT_TRUE(LoadIndexedSource(*w, (directory / "r.bmp").string()));
+        EXPECT_EQ(std::vector<std::uint8_t>(w->sourcePixels.data(), w->sourcePixels.data() + w->sourcePixels.size()), row.rows);
+        EXPECT_EQ(w->infoHeader.biCompression, 0u);
+    }
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ enum class Expected {
     Decoded,  // ImageMagick's decode
     // ImageMagick's decode, each channel narrower than 8 bits taken back to
     // its stored value (ImageMagick 6 puts it in the top bits) and widened by
-    // rounding: ImageMagick widens by copying bits, which darkens.
+    // rounding: ImageMagick widens them by moving their bits up, not by rounding.
     WidenedByRule,
     // The stored channel values read by the test itself and widened by
     // rounding: ImageMagick 6 misreads channels wider than 8 bits.
@@ -95,7 +95,7 @@ const std::vector<Row> rows = {
     {"g/pal8w125.bmp", Converted, {}, "width 125"},
     {"g/pal8w126.bmp", Converted, {}, "width 126"},
     {"g/rgb16-565.bmp", Converted, {}, "16 bits, 5-6-5 bit fields", nullptr, WidenedByRule},
-    {"g/rgb16-565pal.bmp", Converted, {}, "16 bits, 5-6-5 bit fields, a colour table (not used)", nullptr, WidenedByRule},
+    {"g/rgb16-565pal.bmp", Converted, {}, "16 bits, 5-6-5 bit fields, a colour table (not read)", nullptr, WidenedByRule},
     {"g/rgb16.bmp", Converted, {}, "16 bits, 5-5-5", nullptr, WidenedByRule},
     {"g/rgb16bfdef.bmp", Converted, {}, "16 bits, 5-5-5 as bit fields", nullptr, WidenedByRule},
     {"g/rgb24.bmp", Converted, {}, "canonical 24-bit file"},
