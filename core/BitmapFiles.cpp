@@ -5,6 +5,7 @@
 #include "RunLength8.h"
 #include "SourceLayout.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <utility>
@@ -48,17 +49,100 @@ bool IndicesWithinTable(const PixelBuffer& pixels, std::int64_t width, std::int6
     return true;
 }
 
+// The stored run-length data, read from the file in pieces of a fixed size as
+// the decoder takes them: a file far longer than its picture costs one piece
+// of memory, not its length.
+class RunLengthPieces final : public RunLengthInput {
+public:
+    RunLengthPieces(InputFile& file, std::uint64_t offset, std::uint64_t length)
+        : m_file(file), m_next(offset), m_unread(length)
+    {
+    }
+
+    std::span<const std::uint8_t> Take(std::size_t count) override
+    {
+        if (m_end - m_start < count)
+            Refill();
+        if (m_end - m_start < count)
+            return {};
+        const std::span<const std::uint8_t> bytes(m_buffer.data() + m_start, count);
+        m_start += count;
+        return bytes;
+    }
+
+    bool ReadFailed() const { return m_readFailed; }
+
+private:
+    // Moves what is left to the front and reads the next piece behind it.
+    void Refill()
+    {
+        std::memmove(m_buffer.data(), m_buffer.data() + m_start, m_end - m_start);
+        m_end -= m_start;
+        m_start = 0;
+        const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(m_buffer.size() - m_end, m_unread));
+        if (piece == 0 || m_readFailed)
+            return;
+        if (!m_file.ReadAt(m_next, std::span(m_buffer).subspan(m_end, piece))) {
+            m_readFailed = true;
+            return;
+        }
+        m_next += piece;
+        m_unread -= piece;
+        m_end += piece;
+    }
+
+    InputFile& m_file;
+    std::uint64_t m_next;    // file offset of the first byte not yet read
+    std::uint64_t m_unread;  // stored bytes not yet read
+    std::vector<std::uint8_t> m_buffer = std::vector<std::uint8_t>(std::size_t{1} << 16);
+    std::size_t m_start = 0;  // the read bytes not yet taken: m_start..m_end
+    std::size_t m_end = 0;
+    bool m_readFailed = false;
+};
+
+// 16- and 32-bit rows, read a bounded number at a time and turned into the
+// 24-bit rows of the same picture, bottom row first, padding zero.
+FileResult ReadMaskedRows(InputFile& file, const SourceLayout& layout, PixelBuffer& pixels)
+{
+    const std::int64_t width = layout.infoHeader.biWidth;
+    const auto height = static_cast<std::uint64_t>(layout.infoHeader.biHeight);
+    const auto stride = static_cast<std::size_t>(TrueColourStride(width));
+    const std::size_t pixelBytes = static_cast<std::size_t>(width) * 3;
+    const MaskedRowConverter converter(layout.masks, layout.storedBitCount);
+    const std::uint64_t rowsPerPiece = std::max<std::uint64_t>(1, (std::uint64_t{1} << 20) / layout.storedStride);
+    std::vector<std::uint8_t> piece(static_cast<std::size_t>(std::min(rowsPerPiece, height) * layout.storedStride));
+
+    pixels.AssignForOverwrite(layout.pixelBytes);
+    for (std::uint64_t first = 0; first < height; first += rowsPerPiece) {
+        const std::uint64_t rows = std::min(rowsPerPiece, height - first);
+        const std::span<std::uint8_t> stored = std::span(piece).first(static_cast<std::size_t>(rows * layout.storedStride));
+        if (!file.ReadAt(layout.pixelOffset + first * layout.storedStride, stored))
+            return std::unexpected(ConversionError::ReadFailed);
+        for (std::uint64_t row = 0; row < rows; ++row) {
+            const std::uint64_t storedRow = first + row;
+            const std::uint64_t bottomUpRow = layout.topDown ? height - 1 - storedRow : storedRow;
+            std::uint8_t* target = pixels.data() + bottomUpRow * stride;
+            converter.Convert(stored.data() + row * layout.storedStride, width, target);
+            std::memset(target + pixelBytes, 0, stride - pixelBytes);
+        }
+    }
+    return {};
+}
+
 FileResult ReadPixels(InputFile& file, const SourceLayout& layout, PixelBuffer& pixels)
 {
+    if (layout.encoding == PixelEncoding::Masked)
+        return ReadMaskedRows(file, layout, pixels);
+
     const std::int64_t width = layout.infoHeader.biWidth;
     const bool indexed = layout.infoHeader.biBitCount == 8;
     const std::int64_t stride = indexed ? IndexedStride(width) : TrueColourStride(width);
     if (layout.encoding == PixelEncoding::RunLength8) {
-        std::vector<std::uint8_t> data(layout.pixelDataBytes);
-        if (!file.ReadAt(layout.pixelOffset, data))
-            return std::unexpected(ConversionError::ReadFailed);
         pixels.AssignZeroed(layout.pixelBytes);
+        RunLengthPieces data(file, layout.pixelOffset, layout.pixelDataBytes);
         const RunLengthResult result = DecodeRunLength8(data, width, layout.infoHeader.biHeight, stride, pixels.data());
+        if (data.ReadFailed())
+            return std::unexpected(ConversionError::ReadFailed);
         if (result == RunLengthResult::Overrun)
             return std::unexpected(ConversionError::CorruptPixelData);
         if (result == RunLengthResult::Truncated)
@@ -91,7 +175,9 @@ std::expected<OpenedSource, ConversionError> OpenSource(const std::string& path)
     return OpenedSource{std::move(*file), *layout};
 }
 
-FileResult LoadSource(ConversionWorkspace& workspace, const std::string& path, std::uint16_t bitCount)
+enum class SourceKind { TrueColour, Indexed };
+
+FileResult LoadSource(ConversionWorkspace& workspace, const std::string& path, SourceKind kind)
 {
     auto source = OpenSource(path);
     if (!source)
@@ -99,7 +185,7 @@ FileResult LoadSource(ConversionWorkspace& workspace, const std::string& path, s
     InputFile& file = source->file;
     const SourceLayout& layout = source->layout;
     // The file may have been replaced since the driver read its bit count.
-    if (layout.infoHeader.biBitCount != bitCount)
+    if (IsTrueColourBitCount(layout.storedBitCount) != (kind == SourceKind::TrueColour))
         return std::unexpected(ConversionError::UnsupportedHeader);
 
     std::vector<std::uint8_t> table(std::size_t{layout.tableEntries} * layout.entrySize);
@@ -200,12 +286,12 @@ FileResult CheckSourceLimits(const std::string& path)
 
 FileResult LoadTrueColourSource(ConversionWorkspace& workspace, const std::string& path)
 {
-    return LoadSource(workspace, path, 24);
+    return LoadSource(workspace, path, SourceKind::TrueColour);
 }
 
 FileResult LoadIndexedSource(ConversionWorkspace& workspace, const std::string& path)
 {
-    return LoadSource(workspace, path, 8);
+    return LoadSource(workspace, path, SourceKind::Indexed);
 }
 
 FileResult WriteBitmap8(ConversionWorkspace& workspace, const std::string& outputPath)

@@ -17,11 +17,14 @@ using FileResult = std::expected<void, ConversionError>;
 // Reads the file header (dropped) and the info header into infoHeader.
 FileResult ReadBitmapHeaders(ConversionWorkspace& workspace, const std::string& path);
 
-// Checks an 8- or 24-bit source against what the loads accept, without
-// loading it. The loads check again, since the file may change in between.
+// Checks an 8-bit or true-colour source against what the loads accept,
+// without loading it. The loads check again, since the file may change in
+// between.
 FileResult CheckSourceLimits(const std::string& path);
 
-// Loads a 24-bit source: headers into infoHeader, pixel rows into sourcePixels.
+// Loads a true-colour source (16, 24 or 32 bits): headers into infoHeader,
+// pixel rows into sourcePixels, both as the 24-bit file of the same picture
+// would give them.
 FileResult LoadTrueColourSource(ConversionWorkspace& workspace, const std::string& path);
 
 // Loads an 8-bit source: headers, the colour table into palette256 (all four

@@ -51,6 +51,10 @@ void EncodeInfoHeader(const BITMAPINFOHEADER& header, std::span<std::uint8_t, in
 RGBQUAD DecodeRgbQuad(std::span<const std::uint8_t, rgbQuadSize> bytes);
 void EncodeRgbQuad(const RGBQUAD& quad, std::span<std::uint8_t, rgbQuadSize> bytes);
 
+// The bit counts of true-colour pixels. 16- and 32-bit sources are converted
+// as the 24-bit picture they hold.
+constexpr bool IsTrueColourBitCount(std::uint16_t bitCount) { return bitCount == 16 || bitCount == 24 || bitCount == 32; }
+
 // Row strides: every row is padded to a multiple of 4 bytes. Computed in 64
 // bits so that no width read from a file can overflow them.
 constexpr std::int64_t TrueColourStride(std::int64_t width) { return (width * 3 + 3) & ~std::int64_t{3}; }

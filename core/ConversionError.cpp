@@ -11,6 +11,7 @@ std::string_view ErrorReason(ConversionError error)
     case ConversionError::UnsupportedHeader: return "unsupported info header";
     case ConversionError::UnsupportedOffset: return "pixel data not where expected";
     case ConversionError::UnsupportedCompression: return "compressed pixel data";
+    case ConversionError::UnusableChannelMasks: return "unusable channel masks";
     case ConversionError::BadDimensions: return "width or height below 1";
     case ConversionError::TooLarge: return "image size too large";
     case ConversionError::TruncatedPixels: return "file shorter than its pixel rows";

@@ -13,6 +13,7 @@ enum class ConversionError {
     UnsupportedHeader,       // an info header form the loads do not take
     UnsupportedOffset,       // the pixel data do not start where the loads take them
     UnsupportedCompression,  // compressed pixel data
+    UnusableChannelMasks,    // 16- or 32-bit masks that are not one run of bits, overlap, or lie beyond the pixel
     BadDimensions,           // width or height below 1
     TooLarge,                // row or image size beyond what the format can hold
     TruncatedPixels,         // the file ends before its last pixel row

@@ -38,6 +38,26 @@ std::expected<BITMAPFILEHEADER, ConversionError> ReadFileHeader(InputFile& file)
     return DecodeFileHeader(bytes);
 }
 
+// Where the masks of bit fields lie: as three DWORDs (four with the alpha
+// mask, which is ignored) right after a 40-byte header, or in the longer
+// headers' own mask fields; both start where a 40-byte header ends.
+std::expected<ChannelMasks, ConversionError> ReadChannelMasks(InputFile& file, const BITMAPINFOHEADER& info,
+                                                              std::uint64_t pixelOffset)
+{
+    if (info.biCompression == 0)
+        return DefaultChannelMasks(info.biBitCount);
+    const std::uint32_t masksAfterHeader = info.biCompression == 6 ? 16 : 12;
+    if (info.biSize == infoHeaderSize && pixelOffset < headersSize + masksAfterHeader)
+        return std::unexpected(ConversionError::UnsupportedOffset);
+    std::array<std::uint8_t, 12> bytes{};
+    if (!file.ReadAt(headersSize, bytes))
+        return std::unexpected(ConversionError::ReadFailed);
+    const ChannelMasks masks{U32(bytes.data()), U32(bytes.data() + 4), U32(bytes.data() + 8)};
+    if (!AreUsableChannelMasks(masks, info.biBitCount))
+        return std::unexpected(ConversionError::UnusableChannelMasks);
+    return masks;
+}
+
 }  // namespace
 
 std::expected<BITMAPINFOHEADER, ConversionError> ReadInfoHeader(InputFile& file)
@@ -86,15 +106,24 @@ std::expected<SourceLayout, ConversionError> DescribeSource(InputFile& file)
     BITMAPINFOHEADER info = *header;
     const std::uint64_t length = file.Length();
 
-    if (info.biBitCount != 8 && info.biBitCount != 24)
+    const std::uint16_t bitCount = info.biBitCount;
+    if (bitCount != 8 && !IsTrueColourBitCount(bitCount))
         return std::unexpected(ConversionError::UnsupportedHeader);
     if (!IsAcceptedHeaderSize(info.biSize))
         return std::unexpected(ConversionError::UnsupportedHeader);
-    const bool indexed = info.biBitCount == 8;
+    const bool indexed = bitCount == 8;
+    const bool masked = bitCount == 16 || bitCount == 32;
+    // The OS/2 2.x headers (16 and 64 bytes) hold other fields where the
+    // longer headers keep their masks.
+    if (masked && (info.biSize == 16 || info.biSize == 64))
+        return std::unexpected(ConversionError::UnsupportedHeader);
 
     SourceLayout layout;
+    layout.storedBitCount = bitCount;
     if (info.biCompression == 1 && indexed)
         layout.encoding = PixelEncoding::RunLength8;
+    else if (masked && (info.biCompression == 0 || info.biCompression == 3 || info.biCompression == 6))
+        layout.encoding = PixelEncoding::Masked;
     else if (info.biCompression != 0)
         return std::unexpected(ConversionError::UnsupportedCompression);
 
@@ -141,6 +170,13 @@ std::expected<SourceLayout, ConversionError> DescribeSource(InputFile& file)
             return std::unexpected(ConversionError::UnsupportedOffset);
     }
 
+    if (layout.encoding == PixelEncoding::Masked) {
+        auto masks = ReadChannelMasks(file, info, pixelOffset);
+        if (!masks)
+            return std::unexpected(masks.error());
+        layout.masks = *masks;
+    }
+
     layout.pixelOffset = pixelOffset;
     if (layout.encoding == PixelEncoding::RunLength8) {
         layout.pixelDataBytes = length - pixelOffset;
@@ -149,14 +185,23 @@ std::expected<SourceLayout, ConversionError> DescribeSource(InputFile& file)
         if (layout.pixelBytes > (layout.pixelDataBytes + 2) * maximumRunLengthExpansion)
             return std::unexpected(ConversionError::TooLarge);
     } else {
-        layout.pixelDataBytes = layout.pixelBytes;
-        if (length - pixelOffset < layout.pixelBytes)
+        // Every stored row is padded to a multiple of 4 bytes.
+        layout.storedStride = (static_cast<std::uint64_t>(info.biWidth) * bitCount + 31) / 32 * 4;
+        layout.pixelDataBytes = layout.storedStride * static_cast<std::uint64_t>(info.biHeight);
+        if (length - pixelOffset < layout.pixelDataBytes)
             return std::unexpected(ConversionError::TruncatedPixels);
     }
 
     // The canonical record: what the picture's 40-byte, bottom-up,
     // uncompressed file would say.
     info.biCompression = 0;
+    if (masked) {
+        // The 24-bit picture's record. A colour table such a file may carry
+        // is not the output's, so neither are its colour counts.
+        info.biBitCount = 24;
+        info.biClrUsed = 0;
+        info.biClrImportant = 0;
+    }
     layout.infoHeader = info;
     return layout;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "BitmapRecords.h"
+#include "ChannelMasks.h"
 #include "ConversionError.h"
 #include "FileAccess.h"
 
@@ -19,25 +20,36 @@ inline constexpr std::uint32_t coreHeaderSize = 12;  // the OS/2 form: 16-bit si
 // fields a shorter header form holds (the others 0).
 std::expected<BITMAPINFOHEADER, ConversionError> ReadInfoHeader(InputFile& file);
 
-enum class PixelEncoding { Uncompressed, RunLength8 };
+enum class PixelEncoding {
+    Uncompressed,  // 8 or 24 bits, read as they stand
+    RunLength8,
+    Masked,        // 16 or 32 bits, channels by masks
+};
 
 struct SourceLayout {
-    BITMAPINFOHEADER infoHeader;    // canonical: positive height, no compression
-    bool topDown = false;           // rows stored top row first
+    // Canonical: positive height, no compression; for 16 and 32 bits the
+    // record of the 24-bit picture, without colour counts.
+    BITMAPINFOHEADER infoHeader;
+    std::uint16_t storedBitCount = 0;  // as the file holds its pixels
+    bool topDown = false;              // rows stored top row first
     PixelEncoding encoding = PixelEncoding::Uncompressed;
-    std::uint64_t pixelOffset = 0;  // where the stored pixel data start
+    ChannelMasks masks;                // of Masked pixels
+    std::uint64_t pixelOffset = 0;     // where the stored pixel data start
     std::uint64_t pixelDataBytes = 0;  // stored bytes to read from there
-    std::uint64_t pixelBytes = 0;   // decoded rows: stride × height
+    std::uint64_t storedStride = 0;    // bytes of a stored row, where rows are not run-length data
+    std::uint64_t pixelBytes = 0;      // decoded rows: stride × height
     // The colour table of an 8-bit source: entries of entrySize bytes at tableOffset.
     std::uint64_t tableOffset = 0;
     std::uint32_t tableEntries = 0;
     std::uint32_t entrySize = 4;
 };
 
-// Accepts 8- and 24-bit sources in every well-formed variant: info headers of
-// 12 (OS/2), 16 and 64 (OS/2 2.x), 40, 52, 56, 108 and 124 bytes; 8-bit
-// run-length data; a gap before the pixels; a short 8-bit colour table;
-// top-down rows. Everything else is refused with the reason.
+// Accepts 8-, 16-, 24- and 32-bit sources in every well-formed variant: info
+// headers of 12 (OS/2), 16 and 64 (OS/2 2.x, not for 16 and 32 bits), 40,
+// 52, 56, 108 and 124 bytes; 8-bit run-length data; 16- and 32-bit bit
+// fields (with or without an alpha mask, which is ignored); a gap before the
+// pixels; a short 8-bit colour table; top-down rows. Everything else is
+// refused with the reason.
 std::expected<SourceLayout, ConversionError> DescribeSource(InputFile& file);
 
 }  // namespace pirokel

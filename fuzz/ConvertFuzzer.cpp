@@ -6,7 +6,8 @@
 // how the input is dropped, so that the fuzzer steers every input down every
 // path at the cost of one drop: byte 6 chooses 256 or 16 colours (bit 0) and
 // the colour count appended or the source overwritten (bit 1); byte 7 keeps
-// the bit count as it stands or sets it to 8 or to 24 (its value modulo 3).
+// the bit count as it stands or sets it to 8, 24, 16 or 32 (its value modulo
+// 5: 0 keeps it, 1 to 4 pick the counts in that order).
 //
 // After the drop the directory is checked: a converted file left exactly one
 // complete output (and, unless it was overwritten, its source as it was); any
@@ -169,10 +170,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace pirokel;
     static Harness harness;
     Bytes source(data, data + size);
+    constexpr std::uint16_t steeredBitCounts[] = {0, 8, 24, 16, 32};
     const std::uint8_t how = size > 6 ? source[6] : 0;
-    const std::uint8_t bits = size > 7 ? source[7] % 3 : 0;
+    const std::uint16_t bits = size > 7 ? steeredBitCounts[source[7] % 5] : 0;
     if (bits != 0)
-        SetBitCount(source, bits == 1 ? 8 : 24);
+        SetBitCount(source, bits);
     harness.Drop(source, {(how & 2) == 0, (how & 1) != 0 ? "1" : "0"});
     return 0;
 }

@@ -1,8 +1,9 @@
 // The per-file driver. Each path of a run is tested by its name's ending, its
-// headers are read and its bit count decides what happens: a 24-bit source
-// goes to 256 or 16 colours as the "Transcolor" setting says, an 8-bit source
-// always to 16 colours, a 4-bit source is refused with a line, and any other
-// bit count is passed over without a word. Every file that cannot be read,
+// headers are read and its bit count decides what happens: a true-colour
+// source (16, 24 or 32 bits) goes to 256 or 16 colours as the "Transcolor"
+// setting says, an 8-bit source always to 16 colours, a 4-bit source is
+// refused with a line, and any other bit count (1, 2, 64 or a damaged
+// header) is passed over without a word. Every file that cannot be read,
 // lies outside what the loads take, or cannot be written gets one selected
 // line naming it, and nothing is written for it.
 #include "ConversionDriver.h"
@@ -103,7 +104,7 @@ FileOutcome ConversionDriver::ConvertBitmapFile(const std::string& path, std::st
         m_shell.AddLogLineKeepingSelection(fileName + std::string(sixteenColourText));
         return FileOutcome::PassedOver;
     }
-    if (bitCount != 8 && bitCount != 24)
+    if (bitCount != 8 && !IsTrueColourBitCount(bitCount))
         return FileOutcome::PassedOver;
 
     // Checked before the file's line, so that a refused file gets only the

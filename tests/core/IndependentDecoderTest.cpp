@@ -43,6 +43,23 @@ Picture TestPicture(int width, int height)
     return picture;
 }
 
+// Every pixel of a written 4-bit file decodes to the colour of its palette
+// entry as written.
+void ExpectPixelsDecodeToTheirEntries(const std::filesystem::path& fourBit, int width, int height,
+                                      const std::filesystem::path& raw)
+{
+    const std::vector<Colour> decoded = Decode(fourBit, raw);
+    ASSERT_EQ(decoded.size(), static_cast<std::size_t>(width) * height);
+    const Bytes out = ReadFile(fourBit);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const std::size_t byte = 118 + static_cast<std::size_t>(height - 1 - y) * PackedStride(width) + x / 2;
+            const int index = x % 2 ? out[byte] & 15 : out[byte] >> 4;
+            const Colour entry{out[54 + 4 * index + 2], out[54 + 4 * index + 1], out[54 + 4 * index]};
+            EXPECT_EQ(decoded[static_cast<std::size_t>(y) * width + x], entry) << x << "," << y;
+        }
+}
+
 class IndependentDecoder : public ::testing::Test {
 protected:
     void SetUp() override
@@ -98,18 +115,41 @@ TEST_F(IndependentDecoder, IndexedOutputsDecodeToThePicture)
         BuildPopularPalette(*w, IndexedTo16);
         MapToPalette(*w, IndexedTo16);
         ASSERT_TRUE(WriteBitmap4(*w, (directory / "i16.bmp").string()));
-        const std::vector<Colour> decoded = Decode(directory / "i16.bmp", directory / "i.rgb");
-        ASSERT_EQ(decoded.size(), expected.pixels.size());
-        // Every decoded pixel shows the colour of its palette entry as written.
-        const Bytes out = ReadFile(directory / "i16.bmp");
-        for (int y = 0; y < 8; ++y)
-            for (int x = 0; x < width; ++x) {
-                const std::size_t byte = 118 + static_cast<std::size_t>(7 - y) * PackedStride(width) + x / 2;
-                const int index = x % 2 ? out[byte] & 15 : out[byte] >> 4;
-                const Colour entry{out[54 + 4 * index + 2], out[54 + 4 * index + 1], out[54 + 4 * index]};
-                EXPECT_EQ(decoded[static_cast<std::size_t>(y) * width + x], entry) << x << "," << y;
-            }
+        ExpectPixelsDecodeToTheirEntries(directory / "i16.bmp", width, 8, directory / "i.rgb");
     }
+}
+
+TEST_F(IndependentDecoder, RunLengthFileWrittenByImageMagickConverts)
+{
+    // ImageMagick writes an 8-bit picture whose width is not a multiple of 4
+    // as run-length data whose rows carry their padding as pixels past the
+    // width; its built-in rose is 70 pixels wide.
+    const auto source = directory / "rose.bmp";
+    const std::string command = std::string(decoder) + " rose: -type Palette 'BMP3:" + source.string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const Bytes bytes = ReadFile(source);
+    ASSERT_GE(bytes.size(), 54u);
+    ASSERT_EQ(bytes[18], 70) << "width";
+    ASSERT_EQ(bytes[28], 8) << "bit count";
+    ASSERT_EQ(bytes[30], 1) << "ImageMagick wrote run-length data";
+
+    ASSERT_TRUE(LoadIndexedSource(*w, source.string()));
+    const int width = w->infoHeader.biWidth;
+    const int height = w->infoHeader.biHeight;
+    std::vector<Colour> loaded;
+    for (int y = height - 1; y >= 0; --y)
+        for (int x = 0; x < width; ++x) {
+            const RGBQUAD& entry = w->palette256[w->sourcePixels[static_cast<std::size_t>(y * IndexedStride(width) + x)]];
+            loaded.push_back({entry.rgbRed, entry.rgbGreen, entry.rgbBlue});
+        }
+    EXPECT_EQ(loaded, Decode(source, directory / "rose.rgb"));
+
+    CollectExactPalette(*w, IndexedTo16);
+    ASSERT_GT(w->colourCount, 15);
+    BuildPopularPalette(*w, IndexedTo16);
+    MapToPalette(*w, IndexedTo16);
+    ASSERT_TRUE(WriteBitmap4(*w, (directory / "rose16.bmp").string()));
+    ExpectPixelsDecodeToTheirEntries(directory / "rose16.bmp", width, height, directory / "rose16.rgb");
 }
 
 }  // namespace

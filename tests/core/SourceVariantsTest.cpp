@@ -266,6 +266,12 @@ TEST_F(SourceVariants, MalformedSourcesAreRefusedWithTheirReason)
         PutU32At(bytes, 14 + 20, 0);
         return bytes;
     };
+    const std::vector<std::uint32_t> pixels = {0x7FFF, 0x0001, 0x1234, 0x8000, 0x4210, 0x03E0};
+    auto masked = [&](std::uint16_t bitCount, std::uint32_t headerSize, std::uint32_t compression,
+                      std::array<std::uint32_t, 4> masks = {}) {
+        return MaskedBmp({bitCount, headerSize, compression, masks}, 3, 2, pixels);
+    };
+    const Bytes fields16 = masked(16, 40, 3, {0x7C00, 0x03E0, 0x001F});
     struct Row { const char* name; Bytes bytes; ConversionError error; };
     const Row rows[] = {
         {"empty file", {}, ConversionError::ShorterThanHeaders},
@@ -295,10 +301,32 @@ TEST_F(SourceVariants, MalformedSourcesAreRefusedWithTheirReason)
         {"last row cut short", Cut(good, good.size() - 1), ConversionError::TruncatedPixels},
         {"colour table cut short", Cut(goodIndexed, 500), ConversionError::UnsupportedOffset},
         {"index beyond a short table", [&] { Bytes b = Patched(Patched(goodIndexed, 14 + 32, 1), 10, 58); b.resize(58 + 8); b[58] = 1; return b; }(), ConversionError::CorruptPixelData},
-        {"run past the row end", rleWith({7, 1, 0, 1}), ConversionError::CorruptPixelData},
-        {"literal past the row end", rleWith({0, 5, 1, 2, 3, 4, 5, 0, 0, 3, 1, 2, 3, 0}), ConversionError::CorruptPixelData},
         {"rows past the top", rleWith({6, 1, 0, 0, 6, 1, 0, 0, 6, 1, 0, 0, 1, 1}), ConversionError::CorruptPixelData},
         {"delta past the top", rleWith({0, 2, 1, 9, 1, 1}), ConversionError::CorruptPixelData},
+        {"end of line past the last row", rleWith({6, 1, 0, 0, 6, 1, 0, 0, 6, 1, 0, 0, 0, 0, 0, 1}), ConversionError::CorruptPixelData},
+        // Refused at once: the cut-off literal after it is never read.
+        {"end of line past the last row, then data cut off", rleWith({0, 0, 0, 0, 0, 0, 0, 0, 0, 6, 1}), ConversionError::CorruptPixelData},
+        {"delta after the last row", rleWith({0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 1}), ConversionError::CorruptPixelData},
+        {"16-bit mask not one run of bits", masked(16, 40, 3, {0x7C01, 0x03E0, 0x001C}), ConversionError::UnusableChannelMasks},
+        {"16-bit mask beyond 16 bits", masked(16, 40, 3, {0x7C000, 0x03E0, 0x001F}), ConversionError::UnusableChannelMasks},
+        {"colour masks overlap", masked(16, 124, 3, {0x7E00, 0x03E0, 0x001F}), ConversionError::UnusableChannelMasks},
+        {"32-bit mask not one run of bits", masked(32, 40, 6, {0xF0F00000, 0xFF00, 0xFF, 0xFF000000}), ConversionError::UnusableChannelMasks},
+        {"16 bits, run-length compression", masked(16, 40, 1), ConversionError::UnsupportedCompression},
+        {"32 bits, 4-bit run-length compression", masked(32, 108, 2), ConversionError::UnsupportedCompression},
+        {"32 bits, JPEG inside", masked(32, 40, 4), ConversionError::UnsupportedCompression},
+        {"16 bits, 64-byte OS/2 2.x header", masked(16, 64, 0), ConversionError::UnsupportedHeader},
+        {"32 bits, 16-byte OS/2 2.x header", masked(32, 16, 0), ConversionError::UnsupportedHeader},
+        {"bit fields cut off by the pixel offset", Patched(fields16, 10, 62), ConversionError::UnsupportedOffset},
+        {"alpha mask cut off by the pixel offset", Patched(masked(32, 40, 6, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}), 10, 66), ConversionError::UnsupportedOffset},
+        {"16-bit rows cut short", Cut(fields16, fields16.size() - 1), ConversionError::TruncatedPixels},
+        // Found by the fuzzer, one row for each refusal it reached first in these forms.
+        {"32 bits, run-length compression, header cut short", Cut(masked(32, 108, 1), 58), ConversionError::UnsupportedCompression},
+        {"32 bits, 64-byte OS/2 2.x header cut short", Cut(masked(32, 64, 0), 70), ConversionError::UnsupportedHeader},
+        {"16-bit masks beyond the pixel in a 52-byte header", masked(16, 52, 3, {0, 0xFFFF00, 0x2FF}), ConversionError::UnusableChannelMasks},
+        {"32 bits, zero height", Patched(masked(32, 52, 3, {0xFF000000, 0xFF00, 0xFF}), 22, 0), ConversionError::BadDimensions},
+        {"V5 header, top-down, width 2013265925", Patched(Patched(Rebuilt(good, 124, 0, false, 0), 18, 2013265925), 22, 0xFF000000), ConversionError::TooLarge},
+        {"8 bits, compression 808537600", Patched(goodIndexed, 30, 808537600), ConversionError::UnsupportedCompression},
+        {"header size 0", Patched(goodIndexed, 14, 0), ConversionError::UnsupportedHeader},
         {"run-length data end early", rleWith({6, 1, 0, 0}), ConversionError::TruncatedPixels},
         {"literal cut off", rleWith({0, 6, 1, 2}), ConversionError::TruncatedPixels},
     };
@@ -327,21 +355,53 @@ TEST_F(SourceVariants, MalformedSourcesAreRefusedWithTheirReason)
     }
 }
 
-TEST_F(SourceVariants, RunLengthSkipsAndEarlyEndLeaveIndexZero)
+TEST_F(SourceVariants, ChannelsWidenByRoundingNotByShifting)
 {
-    // A delta over two pixels and the end of the picture after row 0.
+    // 5-5-5: red 31, green 16, blue 1; 5-6-5: green 32 of 63; 2-3-1; a
+    // 10-bit red. Stored blue, green, red.
+    struct Row { const char* name; MaskedForm form; std::uint32_t pixel; std::array<std::uint8_t, 3> stored; };
+    const Row rows[] = {
+        {"5-5-5", {16, 40, 0}, 31u << 10 | 16u << 5 | 1u, {8, 132, 255}},
+        {"5-6-5", {16, 40, 3, {0xF800, 0x07E0, 0x001F}}, 32u << 5 | 31u, {255, 130, 0}},
+        {"2-3-1", {16, 40, 3, {0x30, 0x0E, 0x01}}, 1u << 4 | 3u << 1 | 1u, {255, 109, 85}},
+        {"10-10-10", {32, 124, 3, {0x3FF00000, 0x000FFC00, 0x000003FF}}, 512u << 20 | 1023u << 10 | 1u, {0, 255, 128}},
+        {"no blue bits", {32, 40, 3, {0xFF000000, 0x00FF0000, 0}}, 0xC0DEFFFF, {0, 0xDE, 0xC0}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto w = NewWorkspace();
+        WriteFile(directory / "m.bmp", MaskedBmp(row.form, 1, 1, {row.pixel}));
+        ASSERT_TRUE(LoadTrueColourSource(*w, (directory / "m.bmp").string()));
+        ASSERT_EQ(w->sourcePixels.size(), 4u);
+        EXPECT_EQ((std::array<std::uint8_t, 3>{w->sourcePixels[0], w->sourcePixels[1], w->sourcePixels[2]}), row.stored);
+        EXPECT_EQ(w->sourcePixels[3], 0) << "row padding";
+    }
+}
+
+TEST_F(SourceVariants, RunLengthDataDecodeIntoTheirRows)
+{
+    // Width 6, three rows of stride 8, stored bottom row first.
+    struct Row { const char* name; Bytes data; std::vector<std::uint8_t> rows; };
+    const Row rows[] = {
+        // Skipped pixels and the rows after the end of the picture take index 0.
+        {"a delta over two pixels, the end of the picture after row 0", {2, 7, 0, 2, 2, 0, 2, 9, 0, 1},
+         {7, 7, 0, 0, 9, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        // A run of 7, then a run wholly past the width; a literal of 5 and one of 3 ending past it.
+        {"pixels past the width dropped", {7, 1, 2, 4, 0, 0, 0, 5, 1, 2, 3, 4, 5, 0, 0, 3, 6, 7, 8, 0, 0, 0, 0, 1},
+         {1, 1, 1, 1, 1, 1, 0, 0, 1, 2, 3, 4, 5, 6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+    };
     const Bytes base = RunLength(SampleIndexed(6, 3, 256));
-    Bytes bytes(base.begin(), base.begin() + 1078);
-    Append(bytes, {2, 7, 0, 2, 2, 0, 2, 9, 0, 1});
-    PutU32At(bytes, 14 + 20, 0);
-    auto w = NewWorkspace();
-    WriteFile(directory / "r.bmp", bytes);
-    ASSERT_TRUE(LoadIndexedSource(*w, (directory / "r.bmp").string()));
-    const std::uint8_t expected[] = {7, 7, 0, 0, 9, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-    ASSERT_EQ(w->sourcePixels.size(), sizeof expected);
-    for (std::size_t i = 0; i < sizeof expected; ++i)
-        EXPECT_EQ(w->sourcePixels[i], expected[i]) << i;
-    EXPECT_EQ(w->infoHeader.biCompression, 0u);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Bytes bytes(base.begin(), base.begin() + 1078);
+        bytes.insert(bytes.end(), row.data.begin(), row.data.end());
+        PutU32At(bytes, 14 + 20, 0);
+        auto w = NewWorkspace();
+        WriteFile(directory / "r.bmp", bytes);
+        ASSERT_TRUE(LoadIndexedSource(*w, (directory / "r.bmp").string()));
+        EXPECT_EQ(std::vector<std::uint8_t>(w->sourcePixels.data(), w->sourcePixels.data() + w->sourcePixels.size()), row.rows);
+        EXPECT_EQ(w->infoHeader.biCompression, 0u);
+    }
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 // dropped one after the other in one run, as a user would drop them. Each
 // file ends as its row says: converted, refused with its line, or passed over
 // by its bit depth. A converted file is checked with ImageMagick: the picture
-// the conversion loaded is the one ImageMagick reads from the source, and the
-// written file decodes to the colours of the palette entries it stores.
+// the conversion loaded is the one ImageMagick reads from the source (for
+// channels of fewer than 8 bits, the stored values ImageMagick reads, widened
+// by rounding), and the written file decodes to the colours of the palette
+// entries it stores.
 // The suite is read in place; each file is copied alone into a temporary
 // directory, since the output is written beside its source.
 #include "core/BitmapFiles.h"
@@ -16,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <bit>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -40,6 +44,18 @@ enum class Outcome {
     PassedOver,        // no line, nothing written
 };
 
+// Where the picture a converted file must load comes from.
+enum class Expected {
+    Decoded,  // ImageMagick's decode
+    // ImageMagick's decode, each channel narrower than 8 bits taken back to
+    // its stored value (ImageMagick 6 puts it in the top bits) and widened by
+    // rounding: ImageMagick widens them by moving their bits up, not by rounding.
+    WidenedByRule,
+    // The stored channel values read by the test itself and widened by
+    // rounding: ImageMagick 6 misreads channels wider than 8 bits.
+    StoredByRule,
+};
+
 struct Row {
     const char* file;  // folder/name within the suite
     Outcome outcome;
@@ -48,9 +64,11 @@ struct Row {
     // The file whose ImageMagick decode gives the expected picture, where
     // ImageMagick misreads the file itself.
     const char* reference = nullptr;
+    Expected expected = Expected::Decoded;
 };
 
 using enum Outcome;
+using enum Expected;
 using Error = ConversionError;
 
 // ImageMagick 6 takes the colour table of the 64-byte OS/2 2.x header as
@@ -76,15 +94,15 @@ const std::vector<Row> rows = {
     {"g/pal8w124.bmp", Converted, {}, "width 124"},
     {"g/pal8w125.bmp", Converted, {}, "width 125"},
     {"g/pal8w126.bmp", Converted, {}, "width 126"},
-    {"g/rgb16-565.bmp", PassedOver, {}, "16 bits a pixel"},
-    {"g/rgb16-565pal.bmp", PassedOver, {}, "16 bits a pixel"},
-    {"g/rgb16.bmp", PassedOver, {}, "16 bits a pixel"},
-    {"g/rgb16bfdef.bmp", PassedOver, {}, "16 bits a pixel"},
+    {"g/rgb16-565.bmp", Converted, {}, "16 bits, 5-6-5 bit fields", nullptr, WidenedByRule},
+    {"g/rgb16-565pal.bmp", Converted, {}, "16 bits, 5-6-5 bit fields, a colour table (not read)", nullptr, WidenedByRule},
+    {"g/rgb16.bmp", Converted, {}, "16 bits, 5-5-5", nullptr, WidenedByRule},
+    {"g/rgb16bfdef.bmp", Converted, {}, "16 bits, 5-5-5 as bit fields", nullptr, WidenedByRule},
     {"g/rgb24.bmp", Converted, {}, "canonical 24-bit file"},
     {"g/rgb24pal.bmp", Converted, {}, "24 bits with a colour table before the pixels"},
-    {"g/rgb32.bmp", PassedOver, {}, "32 bits a pixel"},
-    {"g/rgb32bf.bmp", PassedOver, {}, "32 bits a pixel"},
-    {"g/rgb32bfdef.bmp", PassedOver, {}, "32 bits a pixel"},
+    {"g/rgb32.bmp", Converted, {}, "32 bits: blue, green, red, unused"},
+    {"g/rgb32bf.bmp", Converted, {}, "32 bits, bit fields in another channel order"},
+    {"g/rgb32bfdef.bmp", Converted, {}, "32 bits, the fixed layout as bit fields"},
 
     {"q/pal1huffmsb.bmp", PassedOver, {}, "1 bit a pixel"},
     {"q/pal1p1.bmp", PassedOver, {}, "1 bit a pixel"},
@@ -103,9 +121,9 @@ const std::vector<Row> rows = {
     {"q/pal8oversizepal.bmp", Converted, {}, "300-entry table: the first 256 are read", "g/pal8.bmp"},
     {"q/pal8rlecut.bmp", Converted, {}, "run-length deltas, early end-of-line and end-of-picture marks: skipped pixels take index 0"},
     {"q/pal8rletrns.bmp", Converted, {}, "run-length deltas: skipped pixels take index 0"},
-    {"q/rgb16-231.bmp", PassedOver, {}, "16 bits a pixel"},
-    {"q/rgb16-3103.bmp", PassedOver, {}, "16 bits a pixel"},
-    {"q/rgb16faketrns.bmp", PassedOver, {}, "16 bits a pixel"},
+    {"q/rgb16-231.bmp", Converted, {}, "16 bits, 2-3-1 bit fields", nullptr, WidenedByRule},
+    {"q/rgb16-3103.bmp", Converted, {}, "16 bits, 3-10-3 bit fields", nullptr, StoredByRule},
+    {"q/rgb16faketrns.bmp", Converted, {}, "16 bits, 5-5-5, the unused top bit set (not read)", nullptr, WidenedByRule},
     {"q/rgb24jpeg.bmp", PassedOver, {}, "bit count 0 (JPEG inside)"},
     {"q/rgb24largepal.bmp", Converted, {}, "24 bits with a 300-entry table before the pixels"},
     {"q/rgb24lprof.bmp", Converted, {}, "124-byte header, linked profile (not used)"},
@@ -113,21 +131,21 @@ const std::vector<Row> rows = {
     {"q/rgb24prof.bmp", Converted, {}, "124-byte header, embedded profile (not used)"},
     {"q/rgb24prof2.bmp", Converted, {}, "124-byte header, embedded profile (not used)"},
     {"q/rgb24rle24.bmp", RefusedByHeaders, Error::UnsupportedCompression, "OS/2 24-bit run-length data"},
-    {"q/rgb32-111110.bmp", PassedOver, {}, "32 bits a pixel"},
-    {"q/rgb32-7187.bmp", PassedOver, {}, "32 bits a pixel"},
-    {"q/rgb32-xbgr.bmp", PassedOver, {}, "32 bits a pixel"},
-    {"q/rgb32fakealpha.bmp", PassedOver, {}, "32 bits a pixel"},
-    {"q/rgb32h52.bmp", PassedOver, {}, "32 bits a pixel"},
-    {"q/rgba16-1924.bmp", PassedOver, {}, "16 bits a pixel"},
-    {"q/rgba16-4444.bmp", PassedOver, {}, "16 bits a pixel"},
-    {"q/rgba16-5551.bmp", PassedOver, {}, "16 bits a pixel"},
-    {"q/rgba32-1.bmp", PassedOver, {}, "32 bits a pixel"},
-    {"q/rgba32-1010102.bmp", PassedOver, {}, "32 bits a pixel"},
-    {"q/rgba32-2.bmp", PassedOver, {}, "32 bits a pixel"},
-    {"q/rgba32-61754.bmp", PassedOver, {}, "32 bits a pixel"},
-    {"q/rgba32-81284.bmp", PassedOver, {}, "32 bits a pixel"},
-    {"q/rgba32abf.bmp", PassedOver, {}, "32 bits a pixel"},
-    {"q/rgba32h56.bmp", PassedOver, {}, "32 bits a pixel"},
+    {"q/rgb32-111110.bmp", Converted, {}, "32 bits, 11-11-10 bit fields", nullptr, StoredByRule},
+    {"q/rgb32-7187.bmp", Converted, {}, "32 bits, 7-18-7 bit fields", nullptr, StoredByRule},
+    {"q/rgb32-xbgr.bmp", Converted, {}, "32 bits, 124-byte header, bit fields with the unused byte lowest"},
+    {"q/rgb32fakealpha.bmp", Converted, {}, "32 bits, the unused byte set (not read)"},
+    {"q/rgb32h52.bmp", Converted, {}, "32 bits, bit fields in a 52-byte header"},
+    {"q/rgba16-1924.bmp", Converted, {}, "16 bits, 1-9-2 bit fields and alpha (not read)", nullptr, StoredByRule},
+    {"q/rgba16-4444.bmp", Converted, {}, "16 bits, 4-4-4 bit fields and alpha (not read)", nullptr, WidenedByRule},
+    {"q/rgba16-5551.bmp", Converted, {}, "16 bits, 5-5-5 bit fields and alpha (not read)", nullptr, WidenedByRule},
+    {"q/rgba32-1.bmp", Converted, {}, "32 bits, 124-byte header, alpha (not read)"},
+    {"q/rgba32-1010102.bmp", Converted, {}, "32 bits, 10-10-10 bit fields and alpha (not read)", nullptr, StoredByRule},
+    {"q/rgba32-2.bmp", Converted, {}, "32 bits, alpha in another byte (not read)"},
+    {"q/rgba32-61754.bmp", Converted, {}, "32 bits, 6-17-5 bit fields and alpha (not read)", nullptr, StoredByRule},
+    {"q/rgba32-81284.bmp", Converted, {}, "32 bits, 8-12-8 bit fields and alpha (not read)", nullptr, StoredByRule},
+    {"q/rgba32abf.bmp", Converted, {}, "32 bits, four masks after a 40-byte header (compression 6)", "q/rgba32h56.bmp"},
+    {"q/rgba32h56.bmp", Converted, {}, "32 bits, bit fields and alpha in a 56-byte header"},
     {"q/rgba64.bmp", PassedOver, {}, "64 bits a pixel"},
 
     {"b/badbitcount.bmp", PassedOver, {}, "bit count 30000"},
@@ -147,7 +165,7 @@ const std::vector<Row> rows = {
     {"b/badwidth.bmp", PassedOver, {}, "1 bit a pixel"},
     {"b/pal8badindex.bmp", RefusedByPixels, Error::CorruptPixelData, "indices beyond the 101-entry table"},
     {"b/reallybig.bmp", RefusedByHeaders, Error::TooLarge, "3000000 x 2000000 pixels"},
-    {"b/rgb16-880.bmp", PassedOver, {}, "16 bits a pixel"},
+    {"b/rgb16-880.bmp", Converted, {}, "16 bits, 8-8-0 bit fields: blue reads as 0"},
     {"b/rletopdown.bmp", RefusedByHeaders, Error::BadDimensions, "top-down run-length data"},
     {"b/shortfile.bmp", PassedOver, {}, "1 bit a pixel"},
 };
@@ -168,6 +186,53 @@ std::vector<Colour> Decode(const std::filesystem::path& bmp, const std::filesyst
     std::vector<Colour> colours;
     for (std::size_t i = 0; i < bytes.size(); i += 3)
         colours.push_back({bytes[i], bytes[i + 1], bytes[i + 2]});
+    return colours;
+}
+
+// The red, green and blue masks of a 16- or 32-bit file with a header of 40
+// bytes or more: its bit fields, or the fixed layout.
+std::array<std::uint32_t, 3> StoredMasks(const Bytes& file)
+{
+    if (LittleEndianAt(file, 30, 4) == 0)
+        return LittleEndianAt(file, 28, 2) == 16 ? std::array<std::uint32_t, 3>{0x7C00, 0x03E0, 0x001F}
+                                                 : std::array<std::uint32_t, 3>{0xFF0000, 0xFF00, 0xFF};
+    return {LittleEndianAt(file, 54, 4), LittleEndianAt(file, 58, 4), LittleEndianAt(file, 62, 4)};
+}
+
+std::vector<Colour> WidenedNarrowChannels(std::vector<Colour> decoded, const Bytes& file)
+{
+    const auto masks = StoredMasks(file);
+    auto widen = [](std::uint8_t& channel, std::uint32_t mask) {
+        const int bits = std::popcount(mask);
+        if (bits < 8)
+            channel = WidenedChannel(channel >> (8 - bits), bits);
+    };
+    for (Colour& colour : decoded) {
+        widen(colour.red, masks[0]);
+        widen(colour.green, masks[1]);
+        widen(colour.blue, masks[2]);
+    }
+    return decoded;
+}
+
+// A 16- or 32-bit file read pixel by pixel: each channel's stored value, widened.
+std::vector<Colour> StoredChannelsWidened(const Bytes& file)
+{
+    const auto width = static_cast<int>(LittleEndianAt(file, 18, 4));
+    const auto height = static_cast<std::int32_t>(LittleEndianAt(file, 22, 4));
+    const int bitCount = static_cast<int>(LittleEndianAt(file, 28, 2));
+    const std::uint32_t offset = LittleEndianAt(file, 10, 4);
+    const std::size_t stride = (static_cast<std::size_t>(width) * bitCount + 31) / 32 * 4;
+    const auto masks = StoredMasks(file);
+    const int rows = std::abs(height);
+    std::vector<Colour> colours;
+    for (int y = 0; y < rows; ++y) {
+        const std::size_t row = static_cast<std::size_t>(height < 0 ? y : rows - 1 - y);
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t pixel = LittleEndianAt(file, offset + row * stride + x * (bitCount / 8), bitCount / 8);
+            colours.push_back(MaskedColour(pixel, masks));
+        }
+    }
     return colours;
 }
 
@@ -270,8 +335,8 @@ protected:
         const std::filesystem::path source = directory / name;
         WriteFile(source, sourceBytes);
         const int bitCount = SourceBitCount(sourceBytes);
-        if (std::string(row.file).starts_with("g/") && (bitCount == 8 || bitCount == 24)) {
-            EXPECT_EQ(row.outcome, Converted) << "every 8- and 24-bit file of the good set converts";
+        if (std::string(row.file).starts_with("g/") && (bitCount == 8 || IsTrueColourBitCount(bitCount))) {
+            EXPECT_EQ(row.outcome, Converted) << "every 8-, 16-, 24- and 32-bit file of the good set converts";
         }
 
         const FileOutcome outcome = driver.ConvertDroppedFile(source.string());
@@ -307,7 +372,7 @@ protected:
         EXPECT_EQ(FilesIn(directory.path()), files);
         EXPECT_EQ(ReadFile(source), sourceBytes) << "the source is left as it was";
         if (row.outcome == Converted && outcome == FileOutcome::Converted)
-            ExpectColours(row, bitCount, workspace, directory / output, scratch);
+            ExpectColours(row, sourceBytes, workspace, directory / output, scratch);
     }
 
     // The refusal's own reason, as the load gives it.
@@ -320,16 +385,24 @@ protected:
         EXPECT_EQ(loaded.error(), error) << ErrorReason(loaded.error());
     }
 
-    static void ExpectColours(const Row& row, int bitCount, const ConversionWorkspace& w, const std::filesystem::path& output,
-                              const TemporaryDirectory& scratch)
+    static void ExpectColours(const Row& row, const Bytes& sourceBytes, const ConversionWorkspace& w,
+                              const std::filesystem::path& output, const TemporaryDirectory& scratch)
     {
         const int width = w.infoHeader.biWidth;
         const int height = w.infoHeader.biHeight;
         const auto pixels = static_cast<std::size_t>(width) * height;
         const std::filesystem::path reference = suite / (row.reference ? row.reference : row.file);
-        const std::vector<Colour> expected = Decode(reference, scratch / "source.rgb", pixels);
-        ASSERT_EQ(expected.size(), pixels) << "ImageMagick reads the source as " << width << " x " << height;
-        EXPECT_EQ(Differences(LoadedPicture(w, bitCount), expected, width), "") << "the loaded picture is the one ImageMagick reads";
+        std::vector<Colour> expected;
+        if (row.expected == StoredByRule) {
+            expected = StoredChannelsWidened(sourceBytes);
+        } else {
+            expected = Decode(reference, scratch / "source.rgb", pixels);
+            ASSERT_EQ(expected.size(), pixels) << "ImageMagick reads the source as " << width << " x " << height;
+            if (row.expected == WidenedByRule)
+                expected = WidenedNarrowChannels(expected, sourceBytes);
+        }
+        EXPECT_EQ(Differences(LoadedPicture(w, SourceBitCount(sourceBytes)), expected, width), "")
+            << "the loaded picture is the one ImageMagick reads";
 
         const WrittenBitmap written = ReadWrittenBitmap(output);
         ASSERT_EQ(written.width, width);

@@ -64,6 +64,8 @@ std::vector<DroppedFileCase> DroppedFileCases()
 {
     const Bytes trueColour = SmallTrueColour();
     const Bytes indexed = SmallIndexed();
+    const Bytes sixteenBit = MaskedBmp({16, 40, 0}, 3, 2, {0x7C00, 0x03E0, 0x001F, 0x7FFF, 0, 0x4210});
+    const Bytes thirtyTwoBit = MaskedBmp({32, 124, 3, {0xFF, 0xFF00, 0xFF0000}}, 3, 2, {1, 2, 3, 4, 5, 6});
     return {
         {"TrueColourTo256Appended", "photo.bmp", trueColour, true, "0",
          {"events", transcolorRead, selected + "photo.bmp(Full)->photo256.bmp(256)", "events", transcolorRead},
@@ -105,8 +107,17 @@ std::vector<DroppedFileCase> DroppedFileCases()
          {plain + "notes.txtは変換できません。"},
          FileOutcome::PassedOver, {{"notes.txt", 24}}},
         {"OneBitSilent", "one.bmp", HeadersOnlyBmp(2, 2, 1), true, "0", {"events"}, FileOutcome::PassedOver, {{"one.bmp", 1}}},
-        {"SixteenBitSilent", "sixteen.bmp", HeadersOnlyBmp(2, 2, 16), true, "0", {"events"}, FileOutcome::PassedOver, {{"sixteen.bmp", 16}}},
-        {"ThirtyTwoBitSilent", "deep.bmp", HeadersOnlyBmp(2, 2, 32), true, "0", {"events"}, FileOutcome::PassedOver, {{"deep.bmp", 32}}},
+        {"TwoBitSilent", "two.bmp", HeadersOnlyBmp(2, 2, 2), true, "0", {"events"}, FileOutcome::PassedOver, {{"two.bmp", 2}}},
+        {"SixtyFourBitSilent", "wide.bmp", HeadersOnlyBmp(2, 2, 64), true, "0", {"events"}, FileOutcome::PassedOver, {{"wide.bmp", 64}}},
+        {"SixteenBitAsTrueColourTo256", "sixteen.bmp", sixteenBit, true, "0",
+         {"events", transcolorRead, selected + "sixteen.bmp(Full)->sixteen256.bmp(256)", "events", transcolorRead},
+         FileOutcome::Converted, {{"sixteen.bmp", 16}, {"sixteen256.bmp", 8}}},
+        {"ThirtyTwoBitAsTrueColourTo16Overwriting", "deep.bmp", thirtyTwoBit, false, "1",
+         {"events", transcolorRead, selected + "deep.bmp(Full)->deep.bmp(16)", "events", transcolorRead},
+         FileOutcome::Converted, {{"deep.bmp", 4}}},
+        {"ThirtyTwoBitWithoutItsRows", "bare32.bmp", HeadersOnlyBmp(2, 2, 32), true, "0",
+         {"events", selected + "bare32.bmpは対応していない形式です。"},
+         FileOutcome::Failed, {{"bare32.bmp", 32}}},
         {"MissingFile", "missing.bmp", std::nullopt, true, "0",
          {"events", selected + "missing.bmpは読み込めません。"},
          FileOutcome::Failed, {}},

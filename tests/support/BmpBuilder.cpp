@@ -1,5 +1,8 @@
 #include "BmpBuilder.h"
 
+#include <algorithm>
+#include <bit>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -114,6 +117,75 @@ Bytes HeadersOnlyBmp(int width, int height, std::uint16_t bitCount)
     Bytes bytes = FileHeaderBytes(54, 54);
     Append(bytes, InfoHeaderBytes(Header(width, height, bitCount, 0)));
     return bytes;
+}
+
+Bytes MaskedBmp(const MaskedForm& form, int width, int height, const std::vector<std::uint32_t>& pixels)
+{
+    const std::size_t bytesPerPixel = form.bitCount / 8;
+    const std::size_t stride = (static_cast<std::size_t>(width) * form.bitCount + 31) / 32 * 4;
+    const auto imageSize = static_cast<std::uint32_t>(stride * height);
+    const std::int32_t storedHeight = form.topDown ? -height : height;
+
+    Bytes info;
+    if (form.headerSize == 12) {
+        AppendU32(info, 12);
+        AppendU16(info, static_cast<std::uint16_t>(width));
+        AppendU16(info, static_cast<std::uint16_t>(height));
+        AppendU16(info, 1);
+        AppendU16(info, form.bitCount);
+    } else {
+        BITMAPINFOHEADER h = Header(width, storedHeight, form.bitCount, imageSize);
+        h.biSize = form.headerSize;
+        h.biCompression = form.compression;
+        h.biClrUsed = form.tableEntries;
+        info = InfoHeaderBytes(h);
+        info.resize(form.headerSize, 0);
+        if (form.compression == 3 || form.compression == 6) {
+            // In the header's own fields (up to four of them), or after a 40-byte header.
+            const std::size_t count = form.headerSize > 40 ? std::min<std::size_t>((form.headerSize - 40) / 4, 4)
+                                                           : (form.compression == 6 ? 4 : 3);
+            Bytes masks;
+            for (std::size_t i = 0; i < count; ++i)
+                AppendU32(masks, form.masks[i]);
+            if (form.headerSize > 40)
+                std::copy(masks.begin(), masks.end(), info.begin() + 40);
+            else
+                Append(info, masks);
+        }
+    }
+    for (std::uint32_t i = 0; i < form.tableEntries; ++i)
+        AppendU32(info, 0x00102030 * (i % 5));
+
+    const auto pixelOffset = static_cast<std::uint32_t>(14 + info.size());
+    Bytes bytes = FileHeaderBytes(pixelOffset + imageSize, pixelOffset);
+    Append(bytes, info);
+    for (int stored = 0; stored < height; ++stored) {
+        const int row = form.topDown ? stored : height - 1 - stored;
+        const std::size_t start = bytes.size();
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t pixel = pixels[static_cast<std::size_t>(row) * width + x];
+            for (std::size_t i = 0; i < bytesPerPixel; ++i)
+                bytes.push_back(static_cast<std::uint8_t>(pixel >> (8 * i)));
+        }
+        bytes.resize(start + stride, 0);
+    }
+    return bytes;
+}
+
+std::uint8_t WidenedChannel(std::uint32_t value, int bits)
+{
+    if (bits == 0)
+        return 0;
+    const double maximum = std::ldexp(1.0, bits) - 1;
+    return static_cast<std::uint8_t>(std::lround(value * 255.0 / maximum));
+}
+
+Colour MaskedColour(std::uint32_t pixel, const std::array<std::uint32_t, 3>& masks)
+{
+    auto channel = [pixel](std::uint32_t mask) {
+        return mask == 0 ? std::uint8_t{0} : WidenedChannel((pixel & mask) >> std::countr_zero(mask), std::popcount(mask));
+    };
+    return {channel(masks[0]), channel(masks[1]), channel(masks[2])};
 }
 
 void WriteFile(const std::filesystem::path& path, const Bytes& bytes)

@@ -42,8 +42,30 @@ Bytes TrueColourBmp(const Picture& picture);
 // and rows of indices, indices[0] being the top row.
 Bytes IndexedBmp(int width, int height, const std::vector<RGBQUAD>& table, const std::vector<std::uint8_t>& indices);
 
-// A file with only the two headers and the given bit count (for 1, 4, 16, 32 bits).
+// A file with only the two headers and the given bit count (for 1, 2, 4, 64 bits).
 Bytes HeadersOnlyBmp(int width, int height, std::uint16_t bitCount);
+
+// How a 16- or 32-bit file is laid out. The masks (red, green, blue, alpha)
+// are stored for compression 3 and 6 only: after a 40-byte header (three, or
+// four for compression 6) or in the longer headers' own mask fields.
+struct MaskedForm {
+    std::uint16_t bitCount = 32;
+    std::uint32_t headerSize = 40;  // 12, 40, 52, 56, 108 or 124
+    std::uint32_t compression = 0;
+    std::array<std::uint32_t, 4> masks{};
+    bool topDown = false;
+    std::uint32_t tableEntries = 0;  // a colour table before the pixels, counted in biClrUsed
+};
+
+// The file of raw pixel values, pixels[0] being the top row's first.
+Bytes MaskedBmp(const MaskedForm& form, int width, int height, const std::vector<std::uint32_t>& pixels);
+
+// A channel value of the given width widened to 8 bits by rounding, as a
+// plain rendering of round(value × 255 / (2^bits − 1)); no bits give 0.
+std::uint8_t WidenedChannel(std::uint32_t value, int bits);
+
+// The colour a 16- or 32-bit pixel stands for under its red, green and blue masks.
+Colour MaskedColour(std::uint32_t pixel, const std::array<std::uint32_t, 3>& masks);
 
 void WriteFile(const std::filesystem::path& path, const Bytes& bytes);
 Bytes ReadFile(const std::filesystem::path& path);
