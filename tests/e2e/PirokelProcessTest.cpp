@@ -13,6 +13,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 extern char** environ;
@@ -209,6 +210,40 @@ TEST_F(PirokelProcessTest, WithoutPathsAndWithoutADisplayItSaysSoAndFails)
     EXPECT_TRUE(finished.standardOutput.empty());
     EXPECT_EQ(std::count(finished.standardError.begin(), finished.standardError.end(), '\n'), 1) << finished.standardError;
     EXPECT_FALSE(fs::exists(programDirectory / "pirokel.ini")) << "nothing is started";
+}
+
+TEST_F(PirokelProcessTest, APictureTooBigForTheMemoryLeftFailsAloneAndTheRunGoesOn)
+{
+    if (test::underAddressSanitizer)
+        GTEST_SKIP() << "AddressSanitizer's shadow memory does not fit an address-space limit";
+    WriteSettings("[Option]\nTranscolor=0\nFileName=0\nFileInf=0\n");
+    const std::string first = WritePhoto("first.bmp");
+    // 12000 x 12000 pixels of 24 bits: 432 MB of pixel rows, more than the
+    // limit of 300 MB leaves. The file is sparse.
+    const fs::path big = pictures / "big.bmp";
+    BITMAPINFOHEADER header;
+    header.biSize = 40;
+    header.biWidth = header.biHeight = 12000;
+    header.biPlanes = 1;
+    header.biBitCount = 24;
+    header.biSizeImage = 36000u * 12000u;
+    test::Bytes headers = test::FileHeaderBytes(54 + header.biSizeImage, 54);
+    const test::Bytes info = test::InfoHeaderBytes(header);
+    headers.insert(headers.end(), info.begin(), info.end());
+    test::WriteFile(big, headers);
+    fs::resize_file(big, 54 + header.biSizeImage);
+    const std::string last = WriteIndexed("last.bmp");
+
+    const Finished finished = RunProgramLimited(program, "-v 300000", {first, big.string(), last}, directory.path());
+
+    EXPECT_EQ(finished.exitStatus, 1) << finished.standardError;
+    EXPECT_EQ(FileLines(finished.standardOutput),
+              (std::vector<std::string>{"first.bmp(Full)->first256.bmp(256)", "big.bmp(Full)->big256.bmp(256)",
+                                        "big.bmpはメモリが足りないため変換できません。", "last.bmp(256)->last16.bmp(16)"}));
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(pictures))
+        names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"first.bmp", "first256.bmp", "big.bmp", "last.bmp", "last16.bmp"}));
 }
 
 TEST_F(PirokelProcessTest, PicturesLargerThanASmallStackConvertAsWithoutTheLimit)
