@@ -14,6 +14,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <memory>
 #include <set>
 #include <string>
@@ -268,6 +269,7 @@ TEST(AddressSpaceLimit, AtEveryLimitTheFileIsWrittenWholeOrFailsLeavingNothing)
             GTEST_SKIP() << child.skipped;
         ASSERT_EQ(child.failure, "");
         ASSERT_GE(child.records.size(), 3u);
+        std::cout << child.records[0] << " limits left room for the file, " << child.records[1] << " did not\n";
         EXPECT_GT(std::stoi(child.records[0]), 0) << "no step left room for the whole conversion";
         EXPECT_GT(std::stoi(child.records[1]), 0) << "no step ran out of memory";
         EXPECT_EQ(child.records[2], "same afterwards");
