@@ -212,6 +212,57 @@ TEST_F(PirokelProcessTest, WithoutPathsAndWithoutADisplayItSaysSoAndFails)
     EXPECT_FALSE(fs::exists(programDirectory / "pirokel.ini")) << "nothing is started";
 }
 
+TEST_F(PirokelProcessTest, AHundredMegabyteSettingsFileServesARunWithinSixHundredMegabytes)
+{
+    if (test::underAddressSanitizer)
+        GTEST_SKIP() << "AddressSanitizer's shadow memory does not fit an address-space limit";
+    const std::size_t size = 100'000'000;
+    const std::string options = "[Option]\nTranscolor=1\nFileName=0\nFileInf=0\n";
+    std::string keyLines;
+    keyLines.reserve(size + options.size());
+    while (keyLines.size() < size)
+        keyLines += "k=v\n";
+    keyLines += options;
+    struct Row {
+        const char* name;
+        std::string settings;     // empty: a sparse file of 1 GB of zero bytes
+        std::string settingsAfter;
+        std::string outputSuffix;
+    };
+    const Row rows[] = {
+        // The first start adds the options it does not find, after the blank lines.
+        {"BlankLines", std::string(size, '\n'), std::string(size, '\n') + "[Option]\nTranscolor=0\nFileName=0\nFileInf=0\n", "256"},
+        {"KeyLinesWithTheOptionsAtTheEnd", keyLines, keyLines, "16"},
+        // Too large to be read within the limit: it reads as missing and is kept.
+        {"LargerThanTheLimit", "", "", "256"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const fs::path settingsFile = programDirectory / "pirokel.ini";
+        if (row.settings.empty()) {
+            test::WriteFile(settingsFile, {});
+            fs::resize_file(settingsFile, 1'000'000'000);
+        } else {
+            WriteSettings(row.settings);
+        }
+        const std::vector<std::string> photos{WritePhoto("a.bmp"), WritePhoto("b.bmp"), WritePhoto("c.bmp")};
+
+        const Finished finished = RunProgramLimited(program, "-v 600000", photos, directory.path());
+
+        EXPECT_EQ(finished.exitStatus, 0) << finished.standardError;
+        std::vector<std::string> expected;
+        for (const char* stem : {"a", "b", "c"})
+            expected.push_back(std::string(stem) + ".bmp(Full)->" + stem + row.outputSuffix + ".bmp(" + row.outputSuffix + ")");
+        EXPECT_EQ(FileLines(finished.standardOutput), expected);
+        if (row.settings.empty())
+            EXPECT_EQ(fs::file_size(settingsFile), 1'000'000'000u);
+        else
+            EXPECT_TRUE(ReadText(settingsFile) == row.settingsAfter) << "the settings file differs from what was expected";
+        for (const auto& entry : fs::directory_iterator(pictures))
+            fs::remove(entry.path());
+    }
+}
+
 TEST_F(PirokelProcessTest, APictureTooBigForTheMemoryLeftFailsAloneAndTheRunGoesOn)
 {
     if (test::underAddressSanitizer)
