@@ -32,6 +32,14 @@ struct Line {
     std::size_t End() const { return start + content.size() + ending.size(); }
 };
 
+// Where the first line begins: after a UTF-8 byte-order mark, which names
+// the text's encoding and is no part of the line. Writes keep it in front.
+std::size_t FirstLineStart(std::string_view text)
+{
+    constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+    return text.starts_with(byteOrderMark) ? byteOrderMark.size() : 0;
+}
+
 // The line of text that begins at start.
 Line LineAt(std::string_view text, std::size_t start)
 {
@@ -68,6 +76,15 @@ bool EqualIgnoringCase(std::string_view left, std::string_view right)
             return false;
     }
     return true;
+}
+
+// A value in one pair of double or single quotes reads without them, as the
+// profile functions read it.
+std::string_view WithoutQuotes(std::string_view value)
+{
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+        return value.substr(1, value.size() - 2);
+    return value;
 }
 
 struct ParsedLine {
@@ -124,7 +141,7 @@ KeyPlace FindKey(std::string_view text, std::string_view section, std::string_vi
     KeyPlace place;
     bool inMatchingSection = false;
     bool inFirstMatchingSection = false;
-    for (std::size_t start = 0; start < text.size();) {
+    for (std::size_t start = FirstLineStart(text); start < text.size();) {
         // Outside a section of that name only a header changes anything, so
         // the lines in between are passed over at the speed of a search.
         if (!inMatchingSection && (start = NextHeaderCandidate(text, start)) == text.size())
@@ -158,7 +175,8 @@ KeyPlace FindKey(std::string_view text, std::string_view section, std::string_vi
 std::string TextWithValue(std::string_view text, std::string_view section, std::string_view key,
     std::string_view value)
 {
-    const Line firstLine = LineAt(text, 0);
+    const std::size_t firstLineStart = FirstLineStart(text);
+    const Line firstLine = LineAt(text, firstLineStart);
     const std::string_view lineBreak = !firstLine.ending.empty() ? firstLine.ending : "\n";
     const KeyPlace place = FindKey(text, section, key);
 
@@ -177,7 +195,7 @@ std::string TextWithValue(std::string_view text, std::string_view section, std::
         result.append(key).append("=").append(value).append(lineBreak).append(text.substr(line.End()));
     } else {
         result.append(text);
-        if (!text.empty() && text.back() != '\n')
+        if (text.size() > firstLineStart && text.back() != '\n')
             result.append(lineBreak);
         result.append("[").append(section).append("]").append(lineBreak);
         result.append(key).append("=").append(value).append(lineBreak);
@@ -330,7 +348,7 @@ std::string ReadProfileString(const fs::path& file, std::string_view section, st
     if (text) {
         const KeyPlace place = FindKey(*text, TrimBlanks(section), TrimBlanks(key));
         if (place.keyLine)
-            result = ParseLine(place.keyLine->content).value;
+            result = WithoutQuotes(ParseLine(place.keyLine->content).value);
     }
     return std::string(result.substr(0, bufferSize - 1));
 }
