@@ -130,11 +130,18 @@ std::string OutputName(const std::string& stem, std::uint16_t bitCount, const st
     return stem + (bitCount == 8 || transcolor != "0" ? "16.bmp" : "256.bmp");
 }
 
-TEST(AddressSpaceLimit, TheFileWhoseBuffersDoNotFitFailsAndTheRunGoesOn)
+class AddressSpaceLimit : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (underAddressSanitizer)
+            GTEST_SKIP() << "AddressSanitizer's shadow memory does not fit an address-space limit";
+        MakeTheLimitBind();
+    }
+};
+
+TEST_F(AddressSpaceLimit, TheFileWhoseBuffersDoNotFitFailsAndTheRunGoesOn)
 {
-    if (underAddressSanitizer)
-        GTEST_SKIP() << "AddressSanitizer's shadow memory does not fit an address-space limit";
-    MakeTheLimitBind();
     constexpr int width = 3000, height = 3000;
     struct Row {
         const char* name;
@@ -192,11 +199,8 @@ TEST(AddressSpaceLimit, TheFileWhoseBuffersDoNotFitFailsAndTheRunGoesOn)
 // none could be started, on the calling thread) and the write. At every step
 // the file is either written whole, the same as without a limit, or fails with
 // its line and leaves nothing behind.
-TEST(AddressSpaceLimit, AtEveryLimitTheFileIsWrittenWholeOrFailsLeavingNothing)
+TEST_F(AddressSpaceLimit, AtEveryLimitTheFileIsWrittenWholeOrFailsLeavingNothing)
 {
-    if (underAddressSanitizer)
-        GTEST_SKIP() << "AddressSanitizer's shadow memory does not fit an address-space limit";
-    MakeTheLimitBind();
     constexpr int width = 1500, height = 1000;
     struct Row {
         const char* name;
