@@ -6,6 +6,7 @@
 #include <new>
 #include <optional>
 #include <random>
+#include <stdexcept>
 #include <system_error>
 
 #ifdef _WIN32
@@ -231,16 +232,18 @@ std::expected<std::string, ReadFailure> ReadFileBytes(const fs::path& path)
     if (file == nullptr)
         return std::unexpected(ReadFailure::Unreadable);
     std::string text;
-    bool failed = false;
+    // A file too large for the memory left reads as one that cannot be read.
+    bool failed = !error && length > text.max_size();
     try {
-        text.resize_and_overwrite(error ? 0 : static_cast<std::size_t>(length),
+        text.resize_and_overwrite(error || failed ? 0 : static_cast<std::size_t>(length),
             [&](char* bytes, std::size_t size) { return std::fread(bytes, 1, size, file); });
         char chunk[4096];
         std::size_t count = 0;
-        while (!std::feof(file) && (count = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+        while (!failed && !std::feof(file) && (count = std::fread(chunk, 1, sizeof chunk, file)) > 0)
             text.append(chunk, count);
     } catch (const std::bad_alloc&) {
-        // A file too large for the memory left reads as one that cannot be read.
+        failed = true;
+    } catch (const std::length_error&) {
         failed = true;
     }
     failed = failed || std::ferror(file) != 0;
