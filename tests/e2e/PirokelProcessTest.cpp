@@ -15,6 +15,7 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <utility>
 
 extern char** environ;
 
@@ -225,14 +226,14 @@ TEST_F(PirokelProcessTest, AHundredMegabyteSettingsFileServesARunWithinSixHundre
     keyLines += options;
     struct Row {
         const char* name;
-        std::string settings;     // empty: a sparse file of 1 GB of zero bytes
-        std::string settingsAfter;
+        std::string settings;  // empty: a sparse file of 1 GB of zero bytes
+        std::string added;     // what the run adds at the end of the file
         std::string outputSuffix;
     };
     const Row rows[] = {
         // The first start adds the options it does not find, after the blank lines.
-        {"BlankLines", std::string(size, '\n'), std::string(size, '\n') + "[Option]\nTranscolor=0\nFileName=0\nFileInf=0\n", "256"},
-        {"KeyLinesWithTheOptionsAtTheEnd", keyLines, keyLines, "16"},
+        {"BlankLines", std::string(size, '\n'), "[Option]\nTranscolor=0\nFileName=0\nFileInf=0\n", "256"},
+        {"KeyLinesWithTheOptionsAtTheEnd", std::move(keyLines), "", "16"},
         // Too large to be read within the limit: it reads as missing and is kept.
         {"LargerThanTheLimit", "", "", "256"},
     };
@@ -257,7 +258,7 @@ TEST_F(PirokelProcessTest, AHundredMegabyteSettingsFileServesARunWithinSixHundre
         if (row.settings.empty())
             EXPECT_EQ(fs::file_size(settingsFile), 1'000'000'000u);
         else
-            EXPECT_TRUE(ReadText(settingsFile) == row.settingsAfter) << "the settings file differs from what was expected";
+            EXPECT_TRUE(ReadText(settingsFile) == row.settings + row.added) << "the settings file differs from what was expected";
         for (const auto& entry : fs::directory_iterator(pictures))
             fs::remove(entry.path());
     }
