@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -25,31 +27,30 @@ using FirstPixels = std::array<BinFirstPixel, 4096>;
 using Histogram = std::array<HistogramBin, 32768>;
 constexpr std::uint64_t notMet = BinFirstPixel::notMet;
 
-// A band's counts and first pixels. They live with the band list on the heap:
-// at 128 KiB they would not fit a small stack.
+// A band's counting tables and first pixels. They live with the band list on
+// the heap: at 128 KiB they would not fit a small stack.
 struct BandResult {
     // Neighbouring pixels mostly share a bin; four tables taken in turn keep
-    // the increments of one bin from waiting on each other. The band adds
-    // them up into the first when its walk is done.
-    std::array<BinCounts, 4> tables{};
-    FirstPixels first{};
+    // the increments of one bin from waiting on each other. Each band clears
+    // its own tables and adds them up into the first when its walk is done.
+    std::array<BinCounts, 4> tables;
+    FirstPixels first;
 };
 
 // Row bands are counted side by side; sums do not depend on the split, and a
 // bin's first pixel is the one in the earliest band that met it.
-void MergeBands(const std::vector<BandResult>& bands, int binCount, Histogram& histogram, FirstPixels& first)
+void MergeBands(std::span<const BandResult> bands, int binCount, Histogram& histogram, FirstPixels& first)
 {
     first = bands[0].first;
-    for (int k = 0; k < binCount; ++k) {
-        const auto key = static_cast<std::size_t>(k);
-        std::uint32_t count = 0;
-        for (const BandResult& band : bands) {
-            count += band.tables[0][key];
+    for (int k = 0; k < binCount; ++k)
+        histogram[static_cast<std::size_t>(k)].count = 0;
+    for (const BandResult& band : bands)
+        for (int k = 0; k < binCount; ++k) {
+            const auto key = static_cast<std::size_t>(k);
+            histogram[key].count += static_cast<std::int32_t>(band.tables[0][key]);
             if (first[key].position == notMet)
                 first[key] = band.first[key];
         }
-        histogram[key].count = static_cast<std::int32_t>(count);
-    }
 }
 
 void WalkTrueColour(ConversionWorkspace& workspace, const FormTraits& traits, Histogram& histogram, FirstPixels& first)
@@ -59,7 +60,7 @@ void WalkTrueColour(ConversionWorkspace& workspace, const FormTraits& traits, Hi
     const std::int64_t stride = SourceStride(workspace, traits);
     const std::uint8_t* source = workspace.sourcePixels.data();
     const int bandCount = RowBandCount(workspace.workers, width, height);
-    std::vector<BandResult> bands(static_cast<std::size_t>(bandCount));
+    const auto bands = std::make_unique_for_overwrite<BandResult[]>(static_cast<std::size_t>(bandCount));
     const int shift = traits.paletteSize == 256 ? 4 : 5;
     const int redShift = traits.paletteSize == 256 ? 8 : 6;
     const int greenShift = traits.paletteSize == 256 ? 4 : 3;
@@ -67,6 +68,7 @@ void WalkTrueColour(ConversionWorkspace& workspace, const FormTraits& traits, Hi
     ForEachRowBand(workspace.workers, height, bandCount, [&](const RowBand& band) {
         BandResult& result = bands[static_cast<std::size_t>(band.index)];
         auto& tables = result.tables;
+        tables = {};
         FirstPixels& notes = result.first;
         auto visit = [&](BinCounts& table, const std::uint8_t* p, std::uint64_t position) {
             const auto key = static_cast<std::size_t>((p[2] >> shift) << redShift | (p[1] >> shift) << greenShift | p[0] >> shift);
@@ -93,7 +95,7 @@ void WalkTrueColour(ConversionWorkspace& workspace, const FormTraits& traits, Hi
             tables[0][key] += tables[1][key] + tables[2][key] + tables[3][key];
         }
     });
-    MergeBands(bands, traits.binCount, histogram, first);
+    MergeBands({bands.get(), static_cast<std::size_t>(bandCount)}, traits.binCount, histogram, first);
 }
 
 // The indexed form counts only columns 0, 3, 6, ... of every row: a fast
