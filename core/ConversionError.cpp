@@ -17,6 +17,7 @@ std::string_view ErrorReason(ConversionError error)
     case ConversionError::TruncatedPixels: return "file shorter than its pixel rows";
     case ConversionError::CorruptPixelData: return "damaged pixel data";
     case ConversionError::WriteFailed: return "output could not be written";
+    case ConversionError::OutOfMemory: return "not enough memory";
     }
     return "unknown";
 }
@@ -32,6 +33,9 @@ std::string ErrorLogLine(ConversionError error, std::string_view fileName)
         break;
     case ConversionError::WriteFailed:
         line += "の書き込みに失敗しました。";
+        break;
+    case ConversionError::OutOfMemory:
+        line += "はメモリが足りないため変換できません。";
         break;
     default:
         line += "は対応していない形式です。";

@@ -19,6 +19,7 @@ enum class ConversionError {
     TruncatedPixels,         // the file ends before its last pixel row
     CorruptPixelData,        // run-length data overrunning the picture, indices beyond the colour table
     WriteFailed,             // the output could not be written or put in place
+    OutOfMemory,             // the buffers or the passes of this file found too little memory
 };
 
 // Short English reason, for diagnostics and tests.

@@ -1,9 +1,9 @@
 #include "LeadingNumber.h"
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
-#include <string>
+#include <system_error>
 
 namespace pirokel {
 
@@ -34,11 +34,15 @@ double LeadingNumber(std::string_view text)
                 ++i;
         }
     }
-    // strtod sees only the characters taken above, so the locale's other forms
-    // (hex, "inf", "nan") never come in.
-    const std::string number(text.substr(start, i - start));
-    const double value = std::strtod(number.c_str(), nullptr);
-    return std::isfinite(value) ? value : 0.0;
+    // Only the characters taken above are converted, and from_chars reads them
+    // without regard to the process locale (Qt sets it from the environment,
+    // and a decimal comma there would cut "6000.5" to 6000). It takes no "+".
+    const char* first = text.data() + start;
+    if (*first == '+')
+        ++first;
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(first, text.data() + i, value);
+    return error == std::errc() && std::isfinite(value) ? value : 0.0;
 }
 
 std::optional<std::int16_t> RoundToItemNumber(double value)

@@ -1,7 +1,9 @@
 #include "WorkerThreads.h"
 
 #include <algorithm>
+#include <new>
 #include <thread>
+#include <utility>
 
 #if __has_include(<pthread.h>)
 #include <pthread.h>
@@ -44,16 +46,30 @@ void WorkerThreads::Run(int parts, const std::function<void(int)>& work)
         m_work = &work;
         m_parts = served + 1;
         m_pending = served;
+        m_failure = nullptr;
         ++m_generation;
     }
     m_wake.notify_all();
-    work(0);
+    RunPart(work, 0);
     // Parts no thread could be started for run here.
     for (int part = served + 1; part < parts; ++part)
-        work(part);
+        RunPart(work, part);
     std::unique_lock lock(m_mutex);
     m_done.wait(lock, [&] { return m_pending == 0; });
     m_work = nullptr;
+    if (m_failure)
+        std::rethrow_exception(std::exchange(m_failure, nullptr));
+}
+
+void WorkerThreads::RunPart(const std::function<void(int)>& work, int part)
+{
+    try {
+        work(part);
+    } catch (...) {
+        std::lock_guard lock(m_mutex);
+        if (!m_failure)
+            m_failure = std::current_exception();
+    }
 }
 
 void WorkerThreads::Serve(int part)
@@ -72,21 +88,30 @@ void WorkerThreads::Serve(int part)
         }
         if (work == nullptr)
             continue;
-        (*work)(part);
+        RunPart(*work, part);
         std::unique_lock lock(m_mutex);
         if (--m_pending == 0)
             m_done.notify_one();
     }
 }
 
-// Called with m_mutex held; worker i serves part i + 1.
+// Called with m_mutex held; worker i serves part i + 1. Starts as many as
+// memory and the system allow; the caller runs the parts of the others.
 void WorkerThreads::Start(int threads)
 {
+    try {
+        // Reserved first, so that a started thread is always recorded and joined.
+        m_threads.reserve(static_cast<std::size_t>(threads));
+    } catch (const std::bad_alloc&) {
+        return;
+    }
     auto serve = [](WorkerThreads* owner, int part) { owner->Serve(part); };
     while (static_cast<int>(m_threads.size()) < threads) {
         const int part = static_cast<int>(m_threads.size()) + 1;
 #ifdef PIROKEL_HAVE_PTHREAD
-        auto* arguments = new StartArguments{this, part, serve};
+        auto* arguments = new (std::nothrow) StartArguments{this, part, serve};
+        if (arguments == nullptr)
+            break;
         pthread_attr_t attributes;
         pthread_attr_init(&attributes);
         pthread_attr_setstacksize(&attributes, workerStackBytes);
@@ -108,7 +133,12 @@ void WorkerThreads::Start(int threads)
         }
         m_threads.push_back(static_cast<std::uintptr_t>(thread));
 #else
-        auto* thread = new std::thread([this, part] { Serve(part); });
+        std::thread* thread = nullptr;
+        try {
+            thread = new std::thread([this, part] { Serve(part); });
+        } catch (...) {
+            break;
+        }
         m_threads.push_back(reinterpret_cast<std::uintptr_t>(thread));
 #endif
     }

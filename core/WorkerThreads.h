@@ -7,6 +7,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <vector>
@@ -24,12 +25,16 @@ public:
     int PartsFor(std::int64_t units, std::int64_t minimumUnitsPerPart) const;
 
     // Runs work(part) for every part in 0..parts-1 and returns when all are
-    // done; part 0 runs on the calling thread.
+    // done; part 0 runs on the calling thread, and so does every part no
+    // thread could be started for. When parts throw, the first exception is
+    // thrown here once every part has ended, so that no part outlives the
+    // call and no thread ends by an exception (which would end the process).
     void Run(int parts, const std::function<void(int)>& work);
 
 private:
     void Start(int threads);
     void Serve(int part);
+    void RunPart(const std::function<void(int)>& work, int part);
 
     std::mutex m_mutex;
     std::condition_variable m_wake;
@@ -40,6 +45,7 @@ private:
     int m_pending = 0;
     std::uint64_t m_generation = 0;
     bool m_stopping = false;
+    std::exception_ptr m_failure;  // the first exception a part of the current job threw
 };
 
 }  // namespace pirokel

@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -22,45 +24,51 @@ namespace {
 
 using BinCounts = std::array<std::uint32_t, 4096>;
 using FirstPixels = std::array<BinFirstPixel, 4096>;
+using Histogram = std::array<HistogramBin, 32768>;
 constexpr std::uint64_t notMet = BinFirstPixel::notMet;
 
+// A band's counting tables and first pixels. They live with the band list on
+// the heap: at 128 KiB they would not fit a small stack.
 struct BandResult {
-    BinCounts counts{};
-    FirstPixels first{};
+    // Neighbouring pixels mostly share a bin; four tables taken in turn keep
+    // the increments of one bin from waiting on each other. Each band clears
+    // its own tables and adds them up into the first when its walk is done.
+    std::array<BinCounts, 4> tables;
+    FirstPixels first;
 };
 
 // Row bands are counted side by side; sums do not depend on the split, and a
 // bin's first pixel is the one in the earliest band that met it.
-void MergeBands(const std::vector<BandResult>& bands, int binCount, BinCounts& counts, FirstPixels& first)
+void MergeBands(std::span<const BandResult> bands, int binCount, Histogram& histogram, FirstPixels& first)
 {
-    counts.fill(0);
     first = bands[0].first;
-    for (std::size_t b = 0; b < bands.size(); ++b)
+    for (int k = 0; k < binCount; ++k)
+        histogram[static_cast<std::size_t>(k)].count = 0;
+    for (const BandResult& band : bands)
         for (int k = 0; k < binCount; ++k) {
             const auto key = static_cast<std::size_t>(k);
-            counts[key] += bands[b].counts[key];
+            histogram[key].count += static_cast<std::int32_t>(band.tables[0][key]);
             if (first[key].position == notMet)
-                first[key] = bands[b].first[key];
+                first[key] = band.first[key];
         }
 }
 
-void WalkTrueColour(ConversionWorkspace& workspace, const FormTraits& traits, BinCounts& counts, FirstPixels& first)
+void WalkTrueColour(ConversionWorkspace& workspace, const FormTraits& traits, Histogram& histogram, FirstPixels& first)
 {
     const std::int64_t width = workspace.infoHeader.biWidth;
     const std::int64_t height = workspace.infoHeader.biHeight;
     const std::int64_t stride = SourceStride(workspace, traits);
     const std::uint8_t* source = workspace.sourcePixels.data();
     const int bandCount = RowBandCount(workspace.workers, width, height);
-    std::vector<BandResult> bands(static_cast<std::size_t>(bandCount));
+    const auto bands = std::make_unique_for_overwrite<BandResult[]>(static_cast<std::size_t>(bandCount));
     const int shift = traits.paletteSize == 256 ? 4 : 5;
     const int redShift = traits.paletteSize == 256 ? 8 : 6;
     const int greenShift = traits.paletteSize == 256 ? 4 : 3;
 
     ForEachRowBand(workspace.workers, height, bandCount, [&](const RowBand& band) {
         BandResult& result = bands[static_cast<std::size_t>(band.index)];
-        // Neighbouring pixels mostly share a bin; four tables taken in turn
-        // keep the increments of one bin from waiting on each other.
-        std::array<BinCounts, 4> tables{};
+        auto& tables = result.tables;
+        tables = {};
         FirstPixels& notes = result.first;
         auto visit = [&](BinCounts& table, const std::uint8_t* p, std::uint64_t position) {
             const auto key = static_cast<std::size_t>((p[2] >> shift) << redShift | (p[1] >> shift) << greenShift | p[0] >> shift);
@@ -84,17 +92,17 @@ void WalkTrueColour(ConversionWorkspace& workspace, const FormTraits& traits, Bi
         }
         for (int k = 0; k < traits.binCount; ++k) {
             const auto key = static_cast<std::size_t>(k);
-            result.counts[key] = tables[0][key] + tables[1][key] + tables[2][key] + tables[3][key];
+            tables[0][key] += tables[1][key] + tables[2][key] + tables[3][key];
         }
     });
-    MergeBands(bands, traits.binCount, counts, first);
+    MergeBands({bands.get(), static_cast<std::size_t>(bandCount)}, traits.binCount, histogram, first);
 }
 
 // The indexed form counts only columns 0, 3, 6, ... of every row: a fast
 // sample of the picture that the mapping pass does not share (it maps every
 // pixel), so colours only in skipped columns get no count of their own. First
 // pixels are noted over every column, since the mapping meets them all.
-void WalkIndexed(ConversionWorkspace& workspace, const FormTraits& traits, BinCounts& counts, FirstPixels& first)
+void WalkIndexed(ConversionWorkspace& workspace, const FormTraits& traits, Histogram& histogram, FirstPixels& first)
 {
     const std::int64_t width = workspace.infoHeader.biWidth;
     const std::int64_t height = workspace.infoHeader.biHeight;
@@ -120,13 +128,14 @@ void WalkIndexed(ConversionWorkspace& workspace, const FormTraits& traits, BinCo
         }
     });
 
-    counts.fill(0);
+    for (int k = 0; k < traits.binCount; ++k)
+        histogram[static_cast<std::size_t>(k)].count = 0;
     first.fill({});
     for (std::size_t index = 0; index < 256; ++index) {
         const RGBQUAD& colour = workspace.palette256[index];
         const auto key = static_cast<std::size_t>(BinKey(traits, colour.rgbBlue, colour.rgbGreen, colour.rgbRed));
         for (const IndexBand& band : bands) {
-            counts[key] += band.counts[index];
+            histogram[key].count += static_cast<std::int32_t>(band.counts[index]);
             if (band.first[index] < first[key].position)
                 first[key] = {band.first[index], colour.rgbBlue, colour.rgbGreen, colour.rgbRed};
         }
@@ -142,14 +151,13 @@ void BuildPopularPalette(ConversionWorkspace& workspace, ReductionForm form)
     const int paletteSize = traits.paletteSize;
     auto& histogram = workspace.histogram;
 
-    BinCounts counts;
+    // The walks leave every bin's count in its own record.
     if (traits.indexedSource)
-        WalkIndexed(workspace, traits, counts, workspace.binFirstPixel);
+        WalkIndexed(workspace, traits, histogram, workspace.binFirstPixel);
     else
-        WalkTrueColour(workspace, traits, counts, workspace.binFirstPixel);
+        WalkTrueColour(workspace, traits, histogram, workspace.binFirstPixel);
 
     for (int k = 0; k < binCount; ++k) {
-        histogram[static_cast<std::size_t>(k)].count = static_cast<std::int32_t>(counts[static_cast<std::size_t>(k)]);
         histogram[static_cast<std::size_t>(k)].key = static_cast<std::int16_t>(k);
         workspace.binSlot[static_cast<std::size_t>(k)] = static_cast<std::int16_t>(2 * paletteSize);
     }

@@ -17,14 +17,7 @@ fi
 bash scripts/install-deps.sh \
   g++-mingw-w64-i686-posix mingw-w64-i686-dev \
   wine wine32:i386 \
-  locales googletest python3
-
-# The Japanese locale for the conversions under Wine with Japanese file names.
-if ! locale -a 2>/dev/null | grep -qix 'ja_JP.utf8'; then
-  sed -i 's/^# *\(ja_JP.UTF-8 UTF-8\)/\1/' /etc/locale.gen
-  grep -q '^ja_JP.UTF-8 UTF-8' /etc/locale.gen || echo 'ja_JP.UTF-8 UTF-8' >> /etc/locale.gen
-  locale-gen >/dev/null
-fi
+  googletest python3
 
 linux_program=${PIROKEL_LINUX_PROGRAM:-$PWD/build/pirokel}
 if [[ ! -x "$linux_program" ]]; then

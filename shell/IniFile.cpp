@@ -5,40 +5,45 @@
 #include <cstdint>
 #include <cstdio>
 #include <expected>
+#include <new>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <system_error>
-#include <vector>
 
 namespace pirokel {
 namespace {
 
 namespace fs = std::filesystem;
 
-// One line of the file: its text and the line break that ends it ("\r\n",
-// "\n", or nothing for a last line without one). Both point into the file text.
+// One line of the file: where it starts, its text, and the line break that
+// ends it ("\r\n", "\n", or nothing for a last line without one). The views
+// point into the file text.
 struct Line {
+    std::size_t start = 0;
     std::string_view content;
     std::string_view ending;
+    std::size_t End() const { return start + content.size() + ending.size(); }
 };
 
-std::vector<Line> SplitLines(std::string_view text)
+// Where the first line begins: after a UTF-8 byte-order mark, which names
+// the text's encoding and is no part of the line. Writes keep it in front.
+std::size_t FirstLineStart(std::string_view text)
 {
-    std::vector<Line> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t newline = text.find('\n', start);
-        if (newline == std::string_view::npos) {
-            lines.push_back({text.substr(start), {}});
-            break;
-        }
-        std::size_t contentEnd = newline;
-        if (contentEnd > start && text[contentEnd - 1] == '\r')
-            --contentEnd;
-        lines.push_back({text.substr(start, contentEnd - start), text.substr(contentEnd, newline + 1 - contentEnd)});
-        start = newline + 1;
-    }
-    return lines;
+    constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+    return text.starts_with(byteOrderMark) ? byteOrderMark.size() : 0;
+}
+
+// The line of text that begins at start.
+Line LineAt(std::string_view text, std::size_t start)
+{
+    const std::size_t newline = text.find('\n', start);
+    if (newline == std::string_view::npos)
+        return {start, text.substr(start), {}};
+    std::size_t contentEnd = newline;
+    if (contentEnd > start && text[contentEnd - 1] == '\r')
+        --contentEnd;
+    return {start, text.substr(start, contentEnd - start), text.substr(contentEnd, newline + 1 - contentEnd)};
 }
 
 std::string_view TrimBlanks(std::string_view text)
@@ -67,6 +72,15 @@ bool EqualIgnoringCase(std::string_view left, std::string_view right)
     return true;
 }
 
+// A value in one pair of double or single quotes reads without them, as the
+// profile functions read it.
+std::string_view WithoutQuotes(std::string_view value)
+{
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+        return value.substr(1, value.size() - 2);
+    return value;
+}
+
 struct ParsedLine {
     enum class Kind { Other, SectionHeader, KeyValue };
     Kind kind = Kind::Other;
@@ -91,62 +105,91 @@ ParsedLine ParseLine(std::string_view content)
     return {ParsedLine::Kind::KeyValue, TrimBlanks(text.substr(0, equals)), TrimBlanks(text.substr(equals + 1))};
 }
 
-// Where a key stands in the lines, or where it would be added. The first
+// Where a key stands in the text, or where it would be added. The first
 // occurrence of a key in any section of that name counts, as for reads; a new
-// key goes after the last key line of the first such section.
+// key goes after the last key line of the first such section. One pass over
+// the text, which is not copied.
 struct KeyPlace {
-    std::optional<std::size_t> keyLine;
-    std::optional<std::size_t> insertAfter;
+    std::optional<Line> keyLine;
+    std::optional<Line> insertAfter;
 };
 
-KeyPlace FindKey(const std::vector<Line>& lines, std::string_view section, std::string_view key)
+// The start of the first line at or after lineStart whose first character
+// after blanks is "[", so that it may be a section header; the end of the
+// text when there is none.
+std::size_t NextHeaderCandidate(std::string_view text, std::size_t lineStart)
+{
+    for (std::size_t bracket = text.find('[', lineStart); bracket != std::string_view::npos;
+         bracket = text.find('[', bracket + 1)) {
+        std::size_t start = bracket;
+        while (start > lineStart && (text[start - 1] == ' ' || text[start - 1] == '\t'))
+            --start;
+        if (start == lineStart || text[start - 1] == '\n')
+            return start;
+    }
+    return text.size();
+}
+
+KeyPlace FindKey(std::string_view text, std::string_view section, std::string_view key)
 {
     KeyPlace place;
     bool inMatchingSection = false;
     bool inFirstMatchingSection = false;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const ParsedLine line = ParseLine(lines[i].content);
-        if (line.kind == ParsedLine::Kind::SectionHeader) {
-            inMatchingSection = EqualIgnoringCase(line.name, section);
+    for (std::size_t start = FirstLineStart(text); start < text.size();) {
+        // Outside a section of that name only a header changes anything, so
+        // the lines in between are passed over at the speed of a search.
+        if (!inMatchingSection && (start = NextHeaderCandidate(text, start)) == text.size())
+            break;
+        // An empty line holds nothing; a file may hold millions of them.
+        if (text[start] == '\n') {
+            ++start;
+            continue;
+        }
+        const Line line = LineAt(text, start);
+        start = line.End();
+        const ParsedLine parsed = ParseLine(line.content);
+        if (parsed.kind == ParsedLine::Kind::SectionHeader) {
+            inMatchingSection = EqualIgnoringCase(parsed.name, section);
             inFirstMatchingSection = inMatchingSection && !place.insertAfter;
             if (inFirstMatchingSection)
-                place.insertAfter = i;
-        } else if (line.kind == ParsedLine::Kind::KeyValue && inMatchingSection) {
-            if (EqualIgnoringCase(line.name, key)) {
-                place.keyLine = i;
+                place.insertAfter = line;
+        } else if (parsed.kind == ParsedLine::Kind::KeyValue && inMatchingSection) {
+            if (EqualIgnoringCase(parsed.name, key)) {
+                place.keyLine = line;
                 return place;
             }
             if (inFirstMatchingSection)
-                place.insertAfter = i;
+                place.insertAfter = line;
         }
     }
     return place;
 }
 
+// The text with key set to value, everything else kept byte for byte.
 std::string TextWithValue(std::string_view text, std::string_view section, std::string_view key,
     std::string_view value)
 {
-    const std::vector<Line> lines = SplitLines(text);
-    const std::string_view lineBreak = !lines.empty() && !lines.front().ending.empty() ? lines.front().ending : "\n";
-    const KeyPlace place = FindKey(lines, section, key);
+    const std::size_t firstLineStart = FirstLineStart(text);
+    const Line firstLine = LineAt(text, firstLineStart);
+    const std::string_view lineBreak = !firstLine.ending.empty() ? firstLine.ending : "\n";
+    const KeyPlace place = FindKey(text, section, key);
 
     std::string result;
     result.reserve(text.size() + section.size() + key.size() + value.size() + 8);
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (i == place.keyLine) {
-            // The key keeps its spelling in the file; only its value changes.
-            result.append(ParseLine(lines[i].content).name).append("=").append(value).append(lines[i].ending);
-            continue;
-        }
-        result.append(lines[i].content).append(lines[i].ending);
-        if (!place.keyLine && i == place.insertAfter) {
-            if (lines[i].ending.empty())
-                result.append(lineBreak);
-            result.append(key).append("=").append(value).append(lineBreak);
-        }
-    }
-    if (!place.keyLine && !place.insertAfter) {
-        if (!lines.empty() && lines.back().ending.empty())
+    if (place.keyLine) {
+        // The key keeps its spelling in the file; only its value changes.
+        const Line& line = *place.keyLine;
+        result.append(text.substr(0, line.start)).append(ParseLine(line.content).name).append("=").append(value);
+        result.append(text.substr(line.start + line.content.size()));
+    } else if (place.insertAfter) {
+        const Line& line = *place.insertAfter;
+        result.append(text.substr(0, line.End()));
+        if (line.ending.empty())
+            result.append(lineBreak);
+        result.append(key).append("=").append(value).append(lineBreak).append(text.substr(line.End()));
+    } else {
+        result.append(text);
+        if (text.size() > firstLineStart && text.back() != '\n')
             result.append(lineBreak);
         result.append("[").append(section).append("]").append(lineBreak);
         result.append(key).append("=").append(value).append(lineBreak);
@@ -166,6 +209,9 @@ std::FILE* OpenFile(const fs::path& path, const char* mode)
 
 enum class ReadFailure { Missing, Unreadable };
 
+// The whole file, read into one block sized from its length, so that a large
+// file is not copied over and over as the text grows; a file that grows while
+// it is read is still read to its end.
 std::expected<std::string, ReadFailure> ReadFileBytes(const fs::path& path)
 {
     std::error_code error;
@@ -174,15 +220,26 @@ std::expected<std::string, ReadFailure> ReadFileBytes(const fs::path& path)
         return std::unexpected(ReadFailure::Missing);
     if (status.type() != fs::file_type::regular)
         return std::unexpected(ReadFailure::Unreadable);
+    const std::uintmax_t length = fs::file_size(path, error);
     std::FILE* file = OpenFile(path, "rb");
     if (file == nullptr)
         return std::unexpected(ReadFailure::Unreadable);
     std::string text;
-    char chunk[4096];
-    std::size_t count = 0;
-    while ((count = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-        text.append(chunk, count);
-    const bool failed = std::ferror(file) != 0;
+    // A file too large for the memory left reads as one that cannot be read.
+    bool failed = !error && length > text.max_size();
+    try {
+        text.resize_and_overwrite(error || failed ? 0 : static_cast<std::size_t>(length),
+            [&](char* bytes, std::size_t size) { return std::fread(bytes, 1, size, file); });
+        char chunk[4096];
+        std::size_t count = 0;
+        while (!failed && !std::feof(file) && (count = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+            text.append(chunk, count);
+    } catch (const std::bad_alloc&) {
+        failed = true;
+    } catch (const std::length_error&) {
+        failed = true;
+    }
+    failed = failed || std::ferror(file) != 0;
     std::fclose(file);
     if (failed)
         return std::unexpected(ReadFailure::Unreadable);
@@ -204,10 +261,9 @@ std::string ReadProfileString(const fs::path& file, std::string_view section, st
     std::string_view result = defaultValue;
     const auto text = ReadFileBytes(file);
     if (text) {
-        const std::vector<Line> lines = SplitLines(*text);
-        const KeyPlace place = FindKey(lines, TrimBlanks(section), TrimBlanks(key));
+        const KeyPlace place = FindKey(*text, TrimBlanks(section), TrimBlanks(key));
         if (place.keyLine)
-            result = ParseLine(lines[*place.keyLine].content).value;
+            result = WithoutQuotes(ParseLine(place.keyLine->content).value);
     }
     return std::string(result.substr(0, bufferSize - 1));
 }
@@ -225,15 +281,20 @@ bool WriteProfileString(const fs::path& file, std::string_view section, std::str
     const auto text = ReadFileBytes(file);
     if (!text && text.error() == ReadFailure::Unreadable)
         return false;
-    const std::string current = text ? *text : std::string();
-    const std::string updated = TextWithValue(current, section, key, value);
-    if (text && updated == current)
-        return true;
-    // The settings file is the only copy of the settings; a link named as the
-    // file leads to the file to replace.
-    const std::span<const std::uint8_t> pieces[] = {
-        {reinterpret_cast<const std::uint8_t*>(updated.data()), updated.size()}};
-    return ReplaceFileContent({file, Flush::BeforeRename, SymbolicLinkAtPath::ReplaceItsTarget, {}}, pieces);
+    const std::string_view current = text ? std::string_view(*text) : std::string_view();
+    try {
+        const std::string updated = TextWithValue(current, section, key, value);
+        if (text && updated == current)
+            return true;
+        // The settings file is the only copy of the settings; a link named as
+        // the file leads to the file to replace.
+        const std::span<const std::uint8_t> pieces[] = {
+            {reinterpret_cast<const std::uint8_t*>(updated.data()), updated.size()}};
+        return ReplaceFileContent({file, Flush::BeforeRename, SymbolicLinkAtPath::ReplaceItsTarget, {}}, pieces);
+    } catch (const std::bad_alloc&) {
+        // No room for the new text: the file stays as it was.
+        return false;
+    }
 }
 
 }  // namespace pirokel

@@ -3,10 +3,13 @@
 //
 // The file is text of lines: "[Section]" headers and "key=value" lines below
 // them. Section and key names match without regard to ASCII case, and blanks
-// (spaces and tabs) around names and values do not count. Lines starting with
-// ";" are comments; lines that are neither header nor key line are kept as
-// they are and hold no key. When a section or key occurs twice, the first
-// occurrence counts. The file is handled as bytes; nothing is decoded.
+// (spaces and tabs) around names and values do not count; a value in one pair
+// of double or single quotes reads without them. Lines starting with ";" are
+// comments; lines that are neither header nor key line are kept as they are
+// and hold no key. When a section or key occurs twice, the first occurrence
+// counts. The file is handled as bytes; nothing is decoded, and a UTF-8
+// byte-order mark at its start is passed over and kept. A lookup is one pass
+// over the file's text, held in memory once.
 #pragma once
 
 #include <cstddef>

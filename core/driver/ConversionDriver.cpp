@@ -4,8 +4,8 @@
 // setting says, an 8-bit source always to 16 colours, a 4-bit source is
 // refused with a line, and any other bit count (1, 2, 64 or a damaged
 // header) is passed over without a word. Every file that cannot be read,
-// lies outside what the loads take, or cannot be written gets one selected
-// line naming it, and nothing is written for it.
+// lies outside what the loads take, finds too little memory, or cannot be
+// written gets one selected line naming it, and nothing is written for it.
 #include "ConversionDriver.h"
 
 #include "core/BitmapFiles.h"
@@ -14,6 +14,7 @@
 #include "reduce/Passes.h"
 #include "reduce/ReductionForm.h"
 
+#include <new>
 #include <string_view>
 
 namespace pirokel {
@@ -86,7 +87,14 @@ FileOutcome ConversionDriver::ConvertDroppedFile(const std::string& path)
     // First of the two points per file where the windows get to run.
     m_shell.ProcessPendingEvents();
     std::string outputPath;
-    return ConvertBitmapFile(path, outputPath);
+    try {
+        return ConvertBitmapFile(path, outputPath);
+    } catch (const std::bad_alloc&) {
+        // Too little memory for one file's buffers or passes is that file's
+        // failure: nothing has been written for it, and the run goes on.
+        m_shell.AddLogLine(ErrorLogLine(ConversionError::OutOfMemory, FileNameOf(path)));
+        return FileOutcome::Failed;
+    }
 }
 
 FileOutcome ConversionDriver::ConvertBitmapFile(const std::string& path, std::string& outputPath)

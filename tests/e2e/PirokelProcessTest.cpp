@@ -1,6 +1,7 @@
 // build/pirokel run as its own process, without a display, on files in a
 // temporary directory: what it writes, what it prints and how it exits.
 #include "tests/support/BmpBuilder.h"
+#include "tests/support/Sanitizers.h"
 #include "tests/support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,9 @@
 
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <sstream>
+#include <utility>
 
 extern char** environ;
 
@@ -76,6 +79,27 @@ Finished RunProgram(const fs::path& program, const std::vector<std::string>& arg
     finished.standardOutput = ReadText(outputPath);
     finished.standardError = ReadText(errorPath);
     return finished;
+}
+
+// The program started by the shell under a resource limit, as a user would
+// start it after "ulimit": limit is ulimit's option and its value in KiB.
+Finished RunProgramLimited(const fs::path& program, const std::string& limit, std::vector<std::string> arguments,
+                           const fs::path& scratch)
+{
+    arguments.insert(arguments.begin(), {"-c", "ulimit " + limit + " && exec \"$0\" \"$@\"", program.string()});
+    return RunProgram("/bin/sh", arguments, scratch);
+}
+
+// The printed lines between the start and the end line, which carry the time.
+std::vector<std::string> FileLines(const std::string& standardOutput)
+{
+    std::istringstream text(standardOutput);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(text, line);)
+        lines.push_back(line);
+    if (lines.size() < 2 || !lines.front().starts_with("変換開始(") || !lines.back().starts_with("変換終了("))
+        return {"no start and end line in:", standardOutput};
+    return {lines.begin() + 1, lines.end() - 1};
 }
 
 std::uint16_t BitCountOf(const fs::path& path)
@@ -187,6 +211,132 @@ TEST_F(PirokelProcessTest, WithoutPathsAndWithoutADisplayItSaysSoAndFails)
     EXPECT_TRUE(finished.standardOutput.empty());
     EXPECT_EQ(std::count(finished.standardError.begin(), finished.standardError.end(), '\n'), 1) << finished.standardError;
     EXPECT_FALSE(fs::exists(programDirectory / "pirokel.ini")) << "nothing is started";
+}
+
+TEST_F(PirokelProcessTest, AHundredMegabyteSettingsFileServesARunWithinSixHundredMegabytes)
+{
+    if (test::underAddressSanitizer)
+        GTEST_SKIP() << "AddressSanitizer's shadow memory does not fit an address-space limit";
+    const std::size_t size = 100'000'000;
+    const std::string options = "[Option]\nTranscolor=1\nFileName=0\nFileInf=0\n";
+    std::string keyLines;
+    keyLines.reserve(size + options.size());
+    while (keyLines.size() < size)
+        keyLines += "k=v\n";
+    keyLines += options;
+    struct Row {
+        const char* name;
+        std::string settings;  // empty: a sparse file of 1 GB of zero bytes
+        std::string added;     // what the run adds at the end of the file
+        std::string outputSuffix;
+    };
+    const Row rows[] = {
+        // The first start adds the options it does not find, after the blank lines.
+        {"BlankLines", std::string(size, '\n'), "[Option]\nTranscolor=0\nFileName=0\nFileInf=0\n", "256"},
+        {"KeyLinesWithTheOptionsAtTheEnd", std::move(keyLines), "", "16"},
+        // Too large to be read within the limit: it reads as missing and is kept.
+        {"LargerThanTheLimit", "", "", "256"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const fs::path settingsFile = programDirectory / "pirokel.ini";
+        if (row.settings.empty()) {
+            test::WriteFile(settingsFile, {});
+            fs::resize_file(settingsFile, 1'000'000'000);
+        } else {
+            WriteSettings(row.settings);
+        }
+        const std::vector<std::string> photos{WritePhoto("a.bmp"), WritePhoto("b.bmp"), WritePhoto("c.bmp")};
+
+        const Finished finished = RunProgramLimited(program, "-v 600000", photos, directory.path());
+
+        EXPECT_EQ(finished.exitStatus, 0) << finished.standardError;
+        std::vector<std::string> expected;
+        for (const char* stem : {"a", "b", "c"})
+            expected.push_back(std::string(stem) + ".bmp(Full)->" + stem + row.outputSuffix + ".bmp(" + row.outputSuffix + ")");
+        EXPECT_EQ(FileLines(finished.standardOutput), expected);
+        if (row.settings.empty())
+            EXPECT_EQ(fs::file_size(settingsFile), 1'000'000'000u);
+        else
+            EXPECT_TRUE(ReadText(settingsFile) == row.settings + row.added) << "the settings file differs from what was expected";
+        for (const auto& entry : fs::directory_iterator(pictures))
+            fs::remove(entry.path());
+    }
+}
+
+TEST_F(PirokelProcessTest, APictureTooBigForTheMemoryLeftFailsAloneAndTheRunGoesOn)
+{
+    if (test::underAddressSanitizer)
+        GTEST_SKIP() << "AddressSanitizer's shadow memory does not fit an address-space limit";
+    WriteSettings("[Option]\nTranscolor=0\nFileName=0\nFileInf=0\n");
+    const std::string first = WritePhoto("first.bmp");
+    // 12000 x 12000 pixels of 24 bits: 432 MB of pixel rows, more than the
+    // limit of 300 MB leaves. The file is sparse.
+    const fs::path big = pictures / "big.bmp";
+    BITMAPINFOHEADER header;
+    header.biSize = 40;
+    header.biWidth = header.biHeight = 12000;
+    header.biPlanes = 1;
+    header.biBitCount = 24;
+    header.biSizeImage = 36000u * 12000u;
+    test::Bytes headers = test::FileHeaderBytes(54 + header.biSizeImage, 54);
+    const test::Bytes info = test::InfoHeaderBytes(header);
+    headers.insert(headers.end(), info.begin(), info.end());
+    test::WriteFile(big, headers);
+    fs::resize_file(big, 54 + header.biSizeImage);
+    const std::string last = WriteIndexed("last.bmp");
+
+    const Finished finished = RunProgramLimited(program, "-v 300000", {first, big.string(), last}, directory.path());
+
+    EXPECT_EQ(finished.exitStatus, 1) << finished.standardError;
+    EXPECT_EQ(FileLines(finished.standardOutput),
+              (std::vector<std::string>{"first.bmp(Full)->first256.bmp(256)", "big.bmp(Full)->big256.bmp(256)",
+                                        "big.bmpはメモリが足りないため変換できません。", "last.bmp(256)->last16.bmp(16)"}));
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(pictures))
+        names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"first.bmp", "first256.bmp", "big.bmp", "last.bmp", "last16.bmp"}));
+}
+
+TEST_F(PirokelProcessTest, PicturesLargerThanASmallStackConvertAsWithoutTheLimit)
+{
+    if (test::underAddressSanitizer)
+        GTEST_SKIP() << "a 64 KiB stack is too small for AddressSanitizer's frames";
+    // 300 x 300 pixels of many colours: every pass runs, all on the calling
+    // thread, whose stack the limit bounds.
+    test::Picture photo = test::MakePicture(300, 300);
+    for (int y = 0; y < photo.height; ++y)
+        for (int x = 0; x < photo.width; ++x)
+            photo.at(x, y) = {static_cast<std::uint8_t>(x * 7), static_cast<std::uint8_t>(y * 5), static_cast<std::uint8_t>(x * y)};
+    std::vector<RGBQUAD> table;
+    for (int i = 0; i < 256; ++i)
+        table.push_back({static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i * 3), static_cast<std::uint8_t>(i * 7), 0});
+    std::vector<std::uint8_t> indices(300 * 300);
+    for (std::size_t i = 0; i < indices.size(); ++i)
+        indices[i] = static_cast<std::uint8_t>(i * 13 / 7);
+
+    for (const std::string transcolor : {"0", "1"}) {
+        SCOPED_TRACE("Transcolor=" + transcolor);
+        WriteSettings("[Option]\nTranscolor=" + transcolor + "\nFileName=0\nFileInf=0\n");
+        const std::vector<std::string> sources{(pictures / "photo.bmp").string(), (pictures / "palette.bmp").string()};
+        const std::vector<fs::path> outputs{pictures / (transcolor == "0" ? "photo256.bmp" : "photo16.bmp"), pictures / "palette16.bmp"};
+        test::WriteFile(sources[0], test::TrueColourBmp(photo));
+        test::WriteFile(sources[1], test::IndexedBmp(300, 300, table, indices));
+
+        const Finished limited = RunProgramLimited(program, "-s 64", sources, directory.path());
+        EXPECT_EQ(limited.exitStatus, 0) << limited.standardOutput << limited.standardError;
+        std::vector<test::Bytes> written;
+        for (const fs::path& output : outputs) {
+            written.push_back(fs::exists(output) ? test::ReadFile(output) : test::Bytes{});
+            fs::remove(output);
+        }
+
+        const Finished unlimited = RunProgram(program, sources, directory.path());
+        ASSERT_EQ(unlimited.exitStatus, 0) << unlimited.standardError;
+        EXPECT_EQ(FileLines(limited.standardOutput), FileLines(unlimited.standardOutput));
+        for (std::size_t i = 0; i < outputs.size(); ++i)
+            EXPECT_TRUE(written[i] == test::ReadFile(outputs[i])) << outputs[i].filename() << " differs";
+    }
 }
 
 }  // namespace

@@ -180,6 +180,24 @@ TEST_F(IniFileTest, KeepsTheLineBreaksOfTheFile)
         "[Option]\r\nTranscolor=1\r\nFileName=0\r\n; note\r\n[Location]\r\nLeft=1\r\nTop=2\r\n[Extra]\r\nA=b\r\n");
 }
 
+TEST_F(IniFileTest, AByteOrderMarkIsNoPartOfTheFirstLineAndStaysInFront)
+{
+    const std::string mark = "\xEF\xBB\xBF";
+    WriteBytes(m_file, mark + "[Option]\r\nTranscolor=1\r\n");
+    EXPECT_EQ(ReadProfileString(m_file, "Option", "Transcolor", "d", 512), "1");
+    ASSERT_TRUE(WriteProfileString(m_file, "Option", "FileName", "0"));
+    ASSERT_TRUE(WriteProfileString(m_file, "Option", "Transcolor", "0"));
+    EXPECT_EQ(ReadBytes(m_file), mark + "[Option]\r\nTranscolor=0\r\nFileName=0\r\n");
+
+    WriteBytes(m_file, mark + "Stray=1\n");
+    ASSERT_TRUE(WriteProfileString(m_file, "Option", "Transcolor", "0"));
+    EXPECT_EQ(ReadBytes(m_file), mark + "Stray=1\n[Option]\nTranscolor=0\n");
+
+    WriteBytes(m_file, mark);
+    ASSERT_TRUE(WriteProfileString(m_file, "Option", "Transcolor", "0"));
+    EXPECT_EQ(ReadBytes(m_file), mark + "[Option]\nTranscolor=0\n");
+}
+
 TEST_F(IniFileTest, LastLineWithoutLineBreakIsReplacedInPlace)
 {
     WriteBytes(m_file, "[Option]\nTranscolor=0");

@@ -3,6 +3,7 @@
 #include "tests/support/TemporaryDirectory.h"
 
 #include "tests/support/BmpBuilder.h"
+#include "tests/support/SettingsTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -133,6 +134,14 @@ TEST_F(SettingsTest, ValuesReadWithoutSurroundingBlanks)
     for (const Row& row : rows) {
         WriteBytes(m_file, "[Location]\n" + row.line + "\n");
         EXPECT_EQ(m_settings.ReadSetting("Location", "Left"), row.expected) << row.name;
+    }
+}
+
+TEST_F(SettingsTest, ReadsQuotedValuesAndByteOrderMarksAsTheWindowsBuildDoes)
+{
+    for (const test::SettingsText& row : test::settingsTexts) {
+        WriteBytes(m_file, row.fileText);
+        EXPECT_EQ(m_settings.ReadSetting(row.section, row.key), row.expected) << row.name;
     }
 }
 

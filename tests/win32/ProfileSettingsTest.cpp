@@ -4,6 +4,7 @@
 #include "WindowsTestSupport.h"
 
 #include "shell/win32/ProfileSettings.h"
+#include "tests/support/SettingsTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -60,6 +61,14 @@ TEST_F(ProfileSettingsTest, BlanksAroundAValueAreTrimmed)
     WriteFileText(directory / "pirokel.ini", "[Option]\r\nTranscolor=   1  \r\nFileName=    \r\n");
     EXPECT_EQ(settings.ReadSetting("Option", "Transcolor"), "1");
     EXPECT_EQ(settings.ReadSetting("Option", "FileName"), "");
+}
+
+TEST_F(ProfileSettingsTest, ReadsQuotedValuesAndByteOrderMarksAsTheLinuxBuildDoes)
+{
+    for (const test::SettingsText& row : test::settingsTexts) {
+        WriteFileText(directory / "pirokel.ini", row.fileText);
+        EXPECT_EQ(settings.ReadSetting(row.section, row.key), row.expected) << row.name;
+    }
 }
 
 TEST_F(ProfileSettingsTest, ValuesAreCutTo510Characters)
