@@ -24,7 +24,6 @@ namespace pirokel {
 namespace {
 
 constexpr std::uint64_t notMet = BinFirstPixel::notMet;
-using FirstPixels = std::array<BinFirstPixel, 4096>;
 
 int Distance(const RGBQUAD& entry, const RGBQUAD& corner)
 {
@@ -35,7 +34,7 @@ int Distance(const RGBQUAD& entry, const RGBQUAD& corner)
 }
 
 // Decides every bin that occurs, as the walk would at its first pixel.
-void DecideBins(ConversionWorkspace& workspace, const FormTraits& traits, const FirstPixels& first)
+void DecideBins(ConversionWorkspace& workspace, const FormTraits& traits, WorkerThreads& workers, const BinFirstPixels& first)
 {
     const int paletteSize = traits.paletteSize;
     std::span<RGBQUAD> palette = TargetPalette(workspace, traits);
@@ -80,8 +79,8 @@ void DecideBins(ConversionWorkspace& workspace, const FormTraits& traits, const 
         return bestEntry;
     };
     std::vector<std::int16_t> answers(losers.size());
-    const int bandCount = losers.size() > 256 ? RowBandCount(workspace.workers, std::int64_t{1} << 20, 64) : 1;
-    ForEachRowBand(workspace.workers, static_cast<std::int64_t>(losers.size()), bandCount, [&](const RowBand& band) {
+    const int bandCount = losers.size() > 256 ? RowBandCount(workers, std::int64_t{1} << 20, 64) : 1;
+    ForEachRowBand(workers, static_cast<std::int64_t>(losers.size()), bandCount, [&](const RowBand& band) {
         for (std::int64_t i = band.firstRow; i < band.endRow; ++i)
             answers[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(nearest(losers[static_cast<std::size_t>(i)]));
     });
@@ -89,7 +88,7 @@ void DecideBins(ConversionWorkspace& workspace, const FormTraits& traits, const 
         binSlot[static_cast<std::size_t>(losers[i])] = answers[i];
 }
 
-void StoreIndices(ConversionWorkspace& workspace, const FormTraits& traits)
+void StoreIndices(ConversionWorkspace& workspace, const FormTraits& traits, WorkerThreads& workers)
 {
     const std::int64_t width = workspace.infoHeader.biWidth;
     const std::int64_t height = workspace.infoHeader.biHeight;
@@ -114,7 +113,7 @@ void StoreIndices(ConversionWorkspace& workspace, const FormTraits& traits)
             indexOfSource[i] = indexOfBin[static_cast<std::size_t>(BinKey(traits, c.rgbBlue, c.rgbGreen, c.rgbRed))];
         }
 
-    ForEachRowBand(workspace.workers, height, RowBandCount(workspace.workers, width, height), [&](const RowBand& band) {
+    ForEachRowBand(workers, height, RowBandCount(workers, width, height), [&](const RowBand& band) {
         for (std::int64_t y = band.firstRow; y < band.endRow; ++y) {
             const std::uint8_t* row = source + y * sourceStride;
             std::uint8_t* out = output + y * outputStride;
@@ -135,11 +134,12 @@ void StoreIndices(ConversionWorkspace& workspace, const FormTraits& traits)
 
 }  // namespace
 
-void MapToPalette(ConversionWorkspace& workspace, ReductionForm form)
+void MapToPalette(ConversionWorkspace& workspace, ReductionForm form, WorkerThreads& workers,
+                  const BinFirstPixels& firstPixels)
 {
     const FormTraits traits = TraitsOf(form);
-    DecideBins(workspace, traits, workspace.binFirstPixel);
-    StoreIndices(workspace, traits);
+    DecideBins(workspace, traits, workers, firstPixels);
+    StoreIndices(workspace, traits, workers);
 }
 
 }  // namespace pirokel

@@ -11,7 +11,6 @@
 #include "core/BitmapFiles.h"
 #include "core/ConversionError.h"
 #include "core/LeadingNumber.h"
-#include "reduce/Passes.h"
 #include "reduce/ReductionForm.h"
 
 #include <new>
@@ -152,19 +151,10 @@ FileOutcome ConversionDriver::ConvertTrueColour(const std::string& path, const s
     // Read again rather than passed in: a change made through the menu while
     // events were processed takes effect here, though the name and the line
     // followed the earlier read.
-    FileResult written;
-    if (TrueColourTarget(m_shell) == 16) {
-        BuildPopularPalette(m_workspace, ReductionForm::TrueColourTo16);
-        MapToPalette(m_workspace, ReductionForm::TrueColourTo16);
-        written = WriteBitmap4(m_workspace, outputPath);
-    } else {
-        CollectExactPalette(m_workspace, ReductionForm::TrueColourTo256);
-        if (m_workspace.colourCount > 255) {
-            BuildPopularPalette(m_workspace, ReductionForm::TrueColourTo256);
-            MapToPalette(m_workspace, ReductionForm::TrueColourTo256);
-        }
-        written = WriteBitmap8(m_workspace, outputPath);
-    }
+    const ReductionForm form = TrueColourTarget(m_shell) == 16 ? ReductionForm::TrueColourTo16 : ReductionForm::TrueColourTo256;
+    ReduceToPalette(m_workspace, form, m_reducer);
+    const FileResult written = form == ReductionForm::TrueColourTo16 ? WriteBitmap4(m_workspace, outputPath)
+                                                                     : WriteBitmap8(m_workspace, outputPath);
 
     if (!written) {
         m_shell.AddLogLine(ErrorLogLine(ConversionError::WriteFailed, FileNameOf(path)));
@@ -180,12 +170,7 @@ FileOutcome ConversionDriver::ConvertIndexed(const std::string& path, const std:
         return FileOutcome::Failed;
     }
 
-    CollectExactPalette(m_workspace, ReductionForm::IndexedTo16);
-    if (m_workspace.colourCount > 15) {
-        BuildPopularPalette(m_workspace, ReductionForm::IndexedTo16);
-        MapToPalette(m_workspace, ReductionForm::IndexedTo16);
-    }
-
+    ReduceToPalette(m_workspace, ReductionForm::IndexedTo16, m_reducer);
     if (!WriteBitmap4(m_workspace, outputPath)) {
         m_shell.AddLogLine(ErrorLogLine(ConversionError::WriteFailed, FileNameOf(path)));
         return FileOutcome::Failed;

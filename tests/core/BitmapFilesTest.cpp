@@ -4,7 +4,7 @@
 #include "WorkspaceFixtures.h"
 
 #include "core/BitmapFiles.h"
-#include "reduce/Passes.h"
+#include "reduce/Reducer.h"
 #include "tests/support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -55,6 +55,7 @@ class BitmapFiles : public ::testing::Test {
 protected:
     TemporaryDirectory directory;
     std::unique_ptr<ConversionWorkspace> w = NewWorkspace();
+    Reducer reducer;
     std::string Put(const std::string& name, const Bytes& bytes)
     {
         WriteFile(directory / name, bytes);
@@ -70,7 +71,7 @@ TEST_F(BitmapFiles, FiveByThreeGivesTheExpectedSizesAndZeroPadding)
     ASSERT_TRUE(LoadTrueColourSource(*w, source));
     EXPECT_EQ(w->sourcePixels.size(), 48u);
 
-    CollectExactPalette(*w, TrueColourTo256);
+    ReduceToPalette(*w, TrueColourTo256, reducer);
     ASSERT_TRUE(WriteBitmap8(*w, (directory / "a256.bmp").string()));
     const Bytes eight = ReadFile(directory / "a256.bmp");
     ASSERT_EQ(eight.size(), 1102u);
@@ -84,8 +85,7 @@ TEST_F(BitmapFiles, FiveByThreeGivesTheExpectedSizesAndZeroPadding)
             EXPECT_EQ(eight[1078 + row * 8 + pad], 0) << row;
 
     PutTrueColour(*w, picture);
-    BuildPopularPalette(*w, TrueColourTo16);
-    MapToPalette(*w, TrueColourTo16);
+    ReduceToPalette(*w, TrueColourTo16, reducer);
     ASSERT_TRUE(WriteBitmap4(*w, (directory / "a16.bmp").string()));
     const Bytes four = ReadFile(directory / "a16.bmp");
     ASSERT_EQ(four.size(), 130u);
@@ -102,11 +102,10 @@ TEST_F(BitmapFiles, OnePixelFilesAreShortestPossible)
 {
     const std::string source = Put("one.bmp", TrueColourBmp(MakePicture(1, 1, {9, 9, 9})));
     ASSERT_TRUE(LoadTrueColourSource(*w, source));
-    CollectExactPalette(*w, TrueColourTo256);
+    ReduceToPalette(*w, TrueColourTo256, reducer);
     ASSERT_TRUE(WriteBitmap8(*w, (directory / "8.bmp").string()));
     EXPECT_EQ(fs::file_size(directory / "8.bmp"), 1082u);
-    BuildPopularPalette(*w, TrueColourTo16);
-    MapToPalette(*w, TrueColourTo16);
+    ReduceToPalette(*w, TrueColourTo16, reducer);
     ASSERT_TRUE(WriteBitmap4(*w, (directory / "4.bmp").string()));
     EXPECT_EQ(fs::file_size(directory / "4.bmp"), 122u);
 }
@@ -125,7 +124,7 @@ TEST_F(BitmapFiles, KeptFieldsAndColourCountsThatDescribeTheWrittenTable)
         }
         const std::string source = Put("p.bmp", bytes);
         ASSERT_TRUE(LoadIndexedSource(*w, source));
-        CollectExactPalette(*w, IndexedTo16);
+        ReduceToPalette(*w, IndexedTo16, reducer);
         ASSERT_TRUE(WriteBitmap4(*w, (directory / "p16.bmp").string()));
         const Bytes out = ReadFile(directory / "p16.bmp");
         EXPECT_EQ(out[14 + 24], 0x13);
@@ -148,7 +147,7 @@ TEST_F(BitmapFiles, ColourTableOfAnIndexedSourceCarriesIntoALaterFile)
     Picture picture = MakePicture(2, 1, {10, 20, 30});
     picture.at(1, 0) = {0, 255, 7};  // entry 0's colour
     ASSERT_TRUE(LoadTrueColourSource(*w, Put("t.bmp", TrueColourBmp(picture))));
-    CollectExactPalette(*w, TrueColourTo256);
+    ReduceToPalette(*w, TrueColourTo256, reducer);
     ASSERT_TRUE(WriteBitmap8(*w, (directory / "t256.bmp").string()));
     const Bytes out = ReadFile(directory / "t256.bmp");
     auto entry = [&](int i) { return Quad(out[54 + 4 * i + 2], out[54 + 4 * i + 1], out[54 + 4 * i], out[54 + 4 * i + 3]); };
@@ -163,7 +162,7 @@ TEST_F(BitmapFiles, ColourTableOfAnIndexedSourceCarriesIntoALaterFile)
 TEST_F(BitmapFiles, FirstFileAfterStartWritesUnusedEntriesAsZero)
 {
     ASSERT_TRUE(LoadTrueColourSource(*w, Put("t.bmp", TrueColourBmp(MakePicture(1, 1, {10, 20, 30})))));
-    CollectExactPalette(*w, TrueColourTo256);
+    ReduceToPalette(*w, TrueColourTo256, reducer);
     ASSERT_TRUE(WriteBitmap8(*w, (directory / "o.bmp").string()));
     const Bytes out = ReadFile(directory / "o.bmp");
     for (std::size_t i = 54 + 8; i < 1078; ++i)
@@ -187,7 +186,7 @@ TEST_F(BitmapFiles, WritingReplacesALongerOldFileWhole)
 {
     const std::string output = Put("old.bmp", Bytes(5000, 0xEE));
     ASSERT_TRUE(LoadTrueColourSource(*w, Put("s.bmp", TrueColourBmp(MakePicture(2, 2, {1, 1, 1})))));
-    CollectExactPalette(*w, TrueColourTo256);
+    ReduceToPalette(*w, TrueColourTo256, reducer);
     ASSERT_TRUE(WriteBitmap8(*w, output));
     EXPECT_EQ(fs::file_size(output), 1078u + 8u);
 }
@@ -197,7 +196,7 @@ TEST_F(BitmapFiles, OverwritingTheSourceGivesTheNewFileOnly)
     const std::string source = Put("s.bmp", TrueColourBmp(MakePicture(7, 5, {1, 200, 1})));
     w->sourcePath = source;
     ASSERT_TRUE(LoadTrueColourSource(*w, source));
-    CollectExactPalette(*w, TrueColourTo256);
+    ReduceToPalette(*w, TrueColourTo256, reducer);
     ASSERT_TRUE(WriteBitmap8(*w, source));
     const Bytes out = ReadFile(source);
     EXPECT_EQ(out.size(), 1078u + 8u * 5u);
@@ -233,7 +232,7 @@ TEST_F(BitmapFiles, FailedWriteLeavesTheSourceAndNoTemporary)
     const Bytes original = TrueColourBmp(MakePicture(40, 40, {1, 1, 1}));
     const std::string source = Put("s.bmp", original);
     ASSERT_TRUE(LoadTrueColourSource(*w, source));
-    CollectExactPalette(*w, TrueColourTo256);
+    ReduceToPalette(*w, TrueColourTo256, reducer);
     FileResult result;
     {
         FileSizeLimit limit(1500);
@@ -249,7 +248,7 @@ TEST_F(BitmapFiles, OutputPathTakenByADirectoryFailsAndLeavesNoTemporary)
 {
     fs::create_directory(directory / "taken.bmp");
     ASSERT_TRUE(LoadTrueColourSource(*w, Put("s.bmp", TrueColourBmp(MakePicture(2, 2, {1, 1, 1})))));
-    CollectExactPalette(*w, TrueColourTo256);
+    ReduceToPalette(*w, TrueColourTo256, reducer);
     const auto result = WriteBitmap8(*w, (directory / "taken.bmp").string());
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), ConversionError::WriteFailed);

@@ -4,7 +4,7 @@
 #include "WorkspaceFixtures.h"
 
 #include "core/BitmapFiles.h"
-#include "reduce/Passes.h"
+#include "reduce/Reducer.h"
 #include "tests/support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -69,6 +69,7 @@ protected:
     }
     TemporaryDirectory directory;
     std::unique_ptr<ConversionWorkspace> w = NewWorkspace();
+    Reducer reducer;
 };
 
 TEST_F(IndependentDecoder, TrueColourOutputsDecodeToThePicture)
@@ -80,13 +81,12 @@ TEST_F(IndependentDecoder, TrueColourOutputsDecodeToThePicture)
         WriteFile(source, TrueColourBmp(picture));
 
         ASSERT_TRUE(LoadTrueColourSource(*w, source));
-        CollectExactPalette(*w, TrueColourTo256);
+        ReduceToPalette(*w, TrueColourTo256, reducer);
         ASSERT_TRUE(WriteBitmap8(*w, (directory / "s256.bmp").string()));
         EXPECT_EQ(Decode(directory / "s256.bmp", directory / "a.rgb"), picture.pixels);
 
         ASSERT_TRUE(LoadTrueColourSource(*w, source));
-        BuildPopularPalette(*w, TrueColourTo16);
-        MapToPalette(*w, TrueColourTo16);
+        ReduceToPalette(*w, TrueColourTo16, reducer);
         ASSERT_TRUE(WriteBitmap4(*w, (directory / "s16.bmp").string()));
         EXPECT_EQ(Decode(directory / "s16.bmp", directory / "b.rgb"), picture.pixels);
     }
@@ -110,10 +110,8 @@ TEST_F(IndependentDecoder, IndexedOutputsDecodeToThePicture)
         const std::string source = (directory / "i.bmp").string();
         WriteFile(source, IndexedBmp(width, 8, table, indices));
         ASSERT_TRUE(LoadIndexedSource(*w, source));
-        CollectExactPalette(*w, IndexedTo16);
-        ASSERT_GT(w->colourCount, 15);
-        BuildPopularPalette(*w, IndexedTo16);
-        MapToPalette(*w, IndexedTo16);
+        ReduceToPalette(*w, IndexedTo16, reducer);
+        ASSERT_GT(w->colourCount, 15) << "the popularity and mapping passes ran";
         ASSERT_TRUE(WriteBitmap4(*w, (directory / "i16.bmp").string()));
         ExpectPixelsDecodeToTheirEntries(directory / "i16.bmp", width, 8, directory / "i.rgb");
     }
@@ -144,10 +142,8 @@ TEST_F(IndependentDecoder, RunLengthFileWrittenByImageMagickConverts)
         }
     EXPECT_EQ(loaded, Decode(source, directory / "rose.rgb"));
 
-    CollectExactPalette(*w, IndexedTo16);
-    ASSERT_GT(w->colourCount, 15);
-    BuildPopularPalette(*w, IndexedTo16);
-    MapToPalette(*w, IndexedTo16);
+    ReduceToPalette(*w, IndexedTo16, reducer);
+    ASSERT_GT(w->colourCount, 15) << "the popularity and mapping passes ran";
     ASSERT_TRUE(WriteBitmap4(*w, (directory / "rose16.bmp").string()));
     ExpectPixelsDecodeToTheirEntries(directory / "rose16.bmp", width, height, directory / "rose16.rgb");
 }

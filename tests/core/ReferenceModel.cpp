@@ -174,4 +174,18 @@ void ReferenceMapToPalette(ConversionWorkspace& w, ReductionForm form)
         }
 }
 
+void ReferenceReduceToPalette(ConversionWorkspace& w, ReductionForm form)
+{
+    if (form == ReductionForm::TrueColourTo16) {
+        ReferencePopularPalette(w, form);
+        ReferenceMapToPalette(w, form);
+        return;
+    }
+    ReferenceExactPalette(w, form);
+    if (w.colourCount > (form == ReductionForm::IndexedTo16 ? 15 : 255)) {
+        ReferencePopularPalette(w, form);
+        ReferenceMapToPalette(w, form);
+    }
+}
+
 }  // namespace pirokel::test

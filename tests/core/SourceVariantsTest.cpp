@@ -4,7 +4,7 @@
 #include "WorkspaceFixtures.h"
 
 #include "core/BitmapFiles.h"
-#include "reduce/Passes.h"
+#include "reduce/Reducer.h"
 #include "tests/support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -143,6 +143,7 @@ Bytes SampleIndexed(int width, int height, int tableSize)
 class SourceVariants : public ::testing::Test {
 protected:
     TemporaryDirectory directory;
+    Reducer reducer;
 
     // Converts the file in a workspace prepared the same way each time, and
     // returns the written bytes (empty when refused).
@@ -156,16 +157,7 @@ protected:
         const bool indexed = form == IndexedTo16;
         if (!(indexed ? LoadIndexedSource(*w, in) : LoadTrueColourSource(*w, in)))
             return {};
-        if (form == TrueColourTo16) {
-            BuildPopularPalette(*w, form);
-            MapToPalette(*w, form);
-        } else {
-            CollectExactPalette(*w, form);
-            if (w->colourCount > (indexed ? 15 : 255)) {
-                BuildPopularPalette(*w, form);
-                MapToPalette(*w, form);
-            }
-        }
+        ReduceToPalette(*w, form, reducer);
         if (!(form == TrueColourTo256 ? WriteBitmap8(*w, out) : WriteBitmap4(*w, out)))
             return {};
         Bytes written = ReadFile(out);
