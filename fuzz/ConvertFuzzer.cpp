@@ -14,8 +14,8 @@
 // other outcome left the source as it was and nothing else. A breach aborts,
 // so that the fuzzer keeps the input.
 #include "core/ConversionWorkspace.h"
-#include "core/driver/ConversionDriver.h"
-#include "core/driver/DriverShell.h"
+#include "driver/ConversionDriver.h"
+#include "driver/DriverShell.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -17,8 +17,8 @@
 #include "frmMenu.h"
 
 #include "core/ConversionWorkspace.h"
-#include "core/driver/ConversionDriver.h"
-#include "core/driver/DriverShell.h"
+#include "driver/ConversionDriver.h"
+#include "driver/DriverShell.h"
 
 #include <deque>
 #include <functional>

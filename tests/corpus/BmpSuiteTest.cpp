@@ -10,7 +10,7 @@
 // directory, since the output is written beside its source.
 #include "core/BitmapFiles.h"
 #include "core/ConversionError.h"
-#include "core/driver/ConversionDriver.h"
+#include "driver/ConversionDriver.h"
 #include "tests/driver/FakeDriverShell.h"
 #include "tests/driver/WrittenBitmap.h"
 #include "tests/support/BmpBuilder.h"

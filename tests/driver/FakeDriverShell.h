@@ -4,7 +4,7 @@
 // setting reads.
 #pragma once
 
-#include "core/driver/DriverShell.h"
+#include "driver/DriverShell.h"
 
 #include <deque>
 #include <functional>

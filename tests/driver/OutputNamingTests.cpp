@@ -1,5 +1,5 @@
 // The file name of a path and the output path with the colour count.
-#include "core/driver/ConversionDriver.h"
+#include "driver/ConversionDriver.h"
 
 #include <gtest/gtest.h>
 

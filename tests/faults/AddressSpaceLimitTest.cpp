@@ -4,7 +4,7 @@
 // it, and the files after it convert as they would without the limit.
 #include "IsolatedChild.h"
 
-#include "core/driver/ConversionDriver.h"
+#include "driver/ConversionDriver.h"
 #include "tests/driver/FakeDriverShell.h"
 #include "tests/support/BmpBuilder.h"
 #include "tests/support/Sanitizers.h"

@@ -8,7 +8,7 @@
 // where the test does not run as one.
 #include "IsolatedChild.h"
 
-#include "core/driver/ConversionDriver.h"
+#include "driver/ConversionDriver.h"
 #include "shell/IniFile.h"
 #include "tests/driver/FakeDriverShell.h"
 #include "tests/support/BmpBuilder.h"

@@ -9,7 +9,7 @@
 // this system allows; the test is skipped only when none does.
 #include "IsolatedChild.h"
 
-#include "core/driver/ConversionDriver.h"
+#include "driver/ConversionDriver.h"
 #include "tests/driver/FakeDriverShell.h"
 #include "tests/support/BmpBuilder.h"
 #include "tests/support/TemporaryDirectory.h"

@@ -4,7 +4,7 @@
 // works in a child whose address space is limited to a fraction of the file.
 #include "IsolatedChild.h"
 
-#include "core/driver/ConversionDriver.h"
+#include "driver/ConversionDriver.h"
 #include "tests/driver/FakeDriverShell.h"
 #include "tests/support/BmpBuilder.h"
 #include "tests/support/TemporaryDirectory.h"

@@ -5,7 +5,7 @@
 // as the setting read says.
 #include "IsolatedChild.h"
 
-#include "core/driver/ConversionDriver.h"
+#include "driver/ConversionDriver.h"
 #include "shell/Settings.h"
 #include "tests/support/BmpBuilder.h"
 #include "tests/support/TemporaryDirectory.h"
