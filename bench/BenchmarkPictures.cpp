@@ -1,6 +1,7 @@
 #include "BenchmarkPictures.h"
 
 #include "core/BitmapRecords.h"
+#include "core/LittleEndian.h"
 
 #include <array>
 #include <cstdio>
@@ -19,24 +20,18 @@ fs::path Directory()
     return directory;
 }
 
-void Put(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value, int width)
-{
-    for (int i = 0; i < width; ++i)
-        bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
 std::vector<std::uint8_t> Headers(std::uint16_t bitCount, std::uint32_t offset, std::uint32_t imageSize)
 {
     std::vector<std::uint8_t> bytes(offset, 0);
     bytes[0] = 'B', bytes[1] = 'M';
-    Put(bytes, 2, offset + imageSize, 4);
-    Put(bytes, 10, offset, 4);
-    Put(bytes, 14, 40, 4);
-    Put(bytes, 18, pictureWidth, 4);
-    Put(bytes, 22, pictureHeight, 4);
-    Put(bytes, 26, 1, 2);
-    Put(bytes, 28, bitCount, 2);
-    Put(bytes, 34, imageSize, 4);
+    WriteU32(bytes, 2, offset + imageSize);
+    WriteU32(bytes, 10, offset);
+    WriteU32(bytes, 14, 40);
+    WriteU32(bytes, 18, pictureWidth);
+    WriteU32(bytes, 22, pictureHeight);
+    WriteU16(bytes, 26, 1);
+    WriteU16(bytes, 28, bitCount);
+    WriteU32(bytes, 34, imageSize);
     return bytes;
 }
 

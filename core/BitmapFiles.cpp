@@ -159,6 +159,22 @@ FileResult ReadPixels(InputFile& file, const SourceLayout& layout, PixelBuffer& 
     return {};
 }
 
+// The first bytes of a source, as many as a description reads.
+struct SourceHead {
+    std::array<std::uint8_t, sourceHeadSize> bytes{};
+    std::size_t size = 0;
+    std::span<const std::uint8_t> Bytes() const { return std::span(bytes).first(size); }
+};
+
+std::expected<SourceHead, ConversionError> ReadHead(InputFile& file)
+{
+    SourceHead head;
+    head.size = static_cast<std::size_t>(std::min<std::uint64_t>(file.Length(), sourceHeadSize));
+    if (!file.ReadAt(0, std::span(head.bytes).first(head.size)))
+        return std::unexpected(ConversionError::ReadFailed);
+    return head;
+}
+
 struct OpenedSource {
     InputFile file;
     SourceLayout layout;
@@ -169,7 +185,10 @@ std::expected<OpenedSource, ConversionError> OpenSource(const std::string& path)
     auto file = InputFile::Open(path);
     if (!file)
         return std::unexpected(FromFault(file.error()));
-    auto layout = DescribeSource(*file);
+    const auto head = ReadHead(*file);
+    if (!head)
+        return std::unexpected(head.error());
+    auto layout = DescribeSource(head->Bytes(), file->Length());
     if (!layout)
         return std::unexpected(layout.error());
     return OpenedSource{std::move(*file), *layout};
@@ -269,7 +288,10 @@ FileResult ReadBitmapHeaders(ConversionWorkspace& workspace, const std::string& 
     auto file = InputFile::Open(path);
     if (!file)
         return std::unexpected(FromFault(file.error()));
-    auto header = ReadInfoHeader(*file);
+    const auto head = ReadHead(*file);
+    if (!head)
+        return std::unexpected(head.error());
+    auto header = ReadInfoHeader(head->Bytes());
     if (!header)
         return std::unexpected(header.error());
     workspace.infoHeader = *header;

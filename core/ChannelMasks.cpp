@@ -1,6 +1,9 @@
 #include "ChannelMasks.h"
 
+#include "LittleEndian.h"
+
 #include <bit>
+#include <span>
 
 namespace pirokel {
 namespace {
@@ -71,11 +74,10 @@ MaskedRowConverter::MaskedRowConverter(const ChannelMasks& masks, std::uint16_t 
 
 void MaskedRowConverter::Convert(const std::uint8_t* stored, std::int64_t width, std::uint8_t* trueColour) const
 {
-    const int bytesPerPixel = m_bitCount / 8;
-    for (std::int64_t x = 0; x < width; ++x, stored += bytesPerPixel, trueColour += 3) {
-        std::uint32_t pixel = stored[0] | static_cast<std::uint32_t>(stored[1]) << 8;
-        if (bytesPerPixel == 4)
-            pixel |= static_cast<std::uint32_t>(stored[2]) << 16 | static_cast<std::uint32_t>(stored[3]) << 24;
+    const std::size_t bytesPerPixel = m_bitCount / 8;
+    const std::span<const std::uint8_t> row(stored, static_cast<std::size_t>(width) * bytesPerPixel);
+    for (std::size_t at = 0; at < row.size(); at += bytesPerPixel, trueColour += 3) {
+        const std::uint32_t pixel = bytesPerPixel == 4 ? ReadU32(row, at) : ReadU16(row, at);
         for (int channel = 0; channel < 3; ++channel)
             trueColour[channel] = m_channels[channel].Scale(pixel);
     }

@@ -11,9 +11,15 @@
 //
 // After the drop the directory is checked: a converted file left exactly one
 // complete output (and, unless it was overwritten, its source as it was); any
-// other outcome left the source as it was and nothing else. A breach aborts,
-// so that the fuzzer keeps the input.
+// other outcome left the source as it was and nothing else. The drop is also
+// held against the description of the same bytes in memory, which reads no
+// file: only a source it accepts converts, one it refuses fails with the line
+// of its reason or, for a bit count the driver does not take, is passed over.
+// A breach aborts, so that the fuzzer keeps the input.
+#include "core/ConversionError.h"
 #include "core/ConversionWorkspace.h"
+#include "core/LittleEndian.h"
+#include "core/SourceLayout.h"
 #include "driver/ConversionDriver.h"
 #include "driver/DriverShell.h"
 
@@ -35,9 +41,10 @@ using Bytes = std::vector<std::uint8_t>;
 struct NullShell final : DriverShell {
     bool appendCount = true;
     std::string transcolor = "0";
+    std::vector<std::string> selectedLines;
 
     bool ColourCountAppended() override { return appendCount; }
-    void AddLogLine(const std::string&) override {}
+    void AddLogLine(const std::string& text) override { selectedLines.push_back(text); }
     void AddLogLineKeepingSelection(const std::string&) override {}
     void ProcessPendingEvents() override {}
     std::string ReadSetting(const std::string&, const std::string&) override { return transcolor; }
@@ -64,11 +71,6 @@ void WriteAll(const std::filesystem::path& path, const Bytes& bytes)
     Require(static_cast<bool>(out), "cannot write the source");
 }
 
-std::uint32_t U32At(const Bytes& bytes, std::size_t at)
-{
-    return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<std::uint32_t>(bytes[at + 3]) << 24;
-}
-
 // A written file is complete and describes itself: the canonical headers, the
 // colour table of its bit count, and every pixel row.
 void RequireCompleteOutput(const std::filesystem::path& path, int bitCount)
@@ -76,15 +78,15 @@ void RequireCompleteOutput(const std::filesystem::path& path, int bitCount)
     const Bytes bytes = ReadAll(path);
     Require(bytes.size() >= 54, "output shorter than its headers");
     const std::uint32_t offset = bitCount == 8 ? 1078 : 118;
-    const auto width = static_cast<std::int32_t>(U32At(bytes, 18));
-    const auto height = static_cast<std::int32_t>(U32At(bytes, 22));
+    const auto width = static_cast<std::int32_t>(ReadU32(bytes, 18));
+    const auto height = static_cast<std::int32_t>(ReadU32(bytes, 22));
     Require(bytes[0] == 'B' && bytes[1] == 'M', "output without its signature");
-    Require(U32At(bytes, 2) == bytes.size(), "output size field is not its length");
-    Require(U32At(bytes, 10) == offset && U32At(bytes, 14) == 40, "output headers not canonical");
-    Require((bytes[28] | bytes[29] << 8) == bitCount, "output of the wrong bit count");
+    Require(ReadU32(bytes, 2) == bytes.size(), "output size field is not its length");
+    Require(ReadU32(bytes, 10) == offset && ReadU32(bytes, 14) == 40, "output headers not canonical");
+    Require(ReadU16(bytes, 28) == bitCount, "output of the wrong bit count");
     Require(width >= 1 && height >= 1, "output dimensions below 1");
     const std::int64_t stride = bitCount == 8 ? (width + 3) & ~3LL : ((width + 1LL) / 2 + 3) & ~3LL;
-    Require(U32At(bytes, 34) == static_cast<std::uint64_t>(stride * height), "output image size field wrong");
+    Require(ReadU32(bytes, 34) == static_cast<std::uint64_t>(stride * height), "output image size field wrong");
     Require(bytes.size() == offset + static_cast<std::uint64_t>(stride * height), "output length wrong");
 }
 
@@ -117,8 +119,19 @@ public:
         m_workspace->palette16 = {};
         m_shell.appendCount = setting.appendCount;
         m_shell.transcolor = setting.transcolor;
+        m_shell.selectedLines.clear();
 
+        const auto description = DescribeSource(source);
         const FileOutcome outcome = ConversionDriver(*m_workspace, m_shell).ConvertDroppedFile(m_source.string());
+        if (outcome == FileOutcome::Converted)
+            Require(description.has_value(), "converted though its description refuses it");
+        if (outcome == FileOutcome::PassedOver)
+            Require(!description && description.error() == ConversionError::UnsupportedHeader,
+                    "passed over though its description takes its bit count");
+        if (outcome == FileOutcome::Failed && !description)
+            Require(!m_shell.selectedLines.empty() &&
+                        m_shell.selectedLines.front() == ErrorLogLine(description.error(), m_source.filename().string()),
+                    "failed with another line than its description's reason");
 
         std::vector<std::filesystem::path> others;
         for (const auto& entry : std::filesystem::directory_iterator(m_directory))
@@ -157,9 +170,8 @@ void SetBitCount(Bytes& bytes, std::uint16_t bits)
 {
     if (bytes.size() < 30)
         return;
-    const std::size_t at = U32At(bytes, 14) == 12 ? 24 : 28;
-    bytes[at] = static_cast<std::uint8_t>(bits);
-    bytes[at + 1] = static_cast<std::uint8_t>(bits >> 8);
+    const std::size_t at = ReadU32(bytes, 14) == 12 ? 24 : 28;
+    WriteU16(bytes, at, bits);
 }
 
 }  // namespace

@@ -110,9 +110,13 @@ void StoreIndices(ConversionWorkspace& workspace, const FormTraits& traits, Work
     if (traits.indexedSource)
         for (std::size_t i = 0; i < 256; ++i) {
             const RGBQUAD& c = workspace.palette256[i];
-            indexOfSource[i] = indexOfBin[static_cast<std::size_t>(BinKey(traits, c.rgbBlue, c.rgbGreen, c.rgbRed))];
+            indexOfSource[i] = indexOfBin[static_cast<std::size_t>(BinKey(traits.keyBits, c.rgbBlue, c.rgbGreen, c.rgbRed))];
         }
 
+    // The true-colour forms' key widths as constants, so that the shifts in
+    // the loops below are.
+    constexpr int keyBits256 = TraitsOf(ReductionForm::TrueColourTo256).keyBits;
+    constexpr int keyBits16 = TraitsOf(ReductionForm::TrueColourTo16).keyBits;
     ForEachRowBand(workers, height, RowBandCount(workers, width, height), [&](const RowBand& band) {
         for (std::int64_t y = band.firstRow; y < band.endRow; ++y) {
             const std::uint8_t* row = source + y * sourceStride;
@@ -123,10 +127,10 @@ void StoreIndices(ConversionWorkspace& workspace, const FormTraits& traits, Work
                     StorePackedIndex(out, x, indexOfSource[row[x]]);
             } else if (traits.packedOutput) {
                 for (std::int64_t x = 0; x < width; ++x)
-                    StorePackedIndex(out, x, indexOfBin[static_cast<std::size_t>(BinKey(traits, row[3 * x], row[3 * x + 1], row[3 * x + 2]))]);
+                    StorePackedIndex(out, x, indexOfBin[static_cast<std::size_t>(BinKey(keyBits16, row[3 * x], row[3 * x + 1], row[3 * x + 2]))]);
             } else {
                 for (std::int64_t x = 0; x < width; ++x)
-                    out[x] = indexOfBin[static_cast<std::size_t>((row[3 * x + 2] >> 4) << 8 | (row[3 * x + 1] >> 4) << 4 | row[3 * x] >> 4)];
+                    out[x] = indexOfBin[static_cast<std::size_t>(BinKey(keyBits256, row[3 * x], row[3 * x + 1], row[3 * x + 2]))];
             }
         }
     });

@@ -61,9 +61,7 @@ void WalkTrueColour(ConversionWorkspace& workspace, const FormTraits& traits, Wo
     const std::uint8_t* source = workspace.sourcePixels.data();
     const int bandCount = RowBandCount(workers, width, height);
     const auto bands = std::make_unique_for_overwrite<BandResult[]>(static_cast<std::size_t>(bandCount));
-    const int shift = traits.paletteSize == 256 ? 4 : 5;
-    const int redShift = traits.paletteSize == 256 ? 8 : 6;
-    const int greenShift = traits.paletteSize == 256 ? 4 : 3;
+    const int keyBits = traits.keyBits;
 
     ForEachRowBand(workers, height, bandCount, [&](const RowBand& band) {
         BandResult& result = bands[static_cast<std::size_t>(band.index)];
@@ -71,7 +69,7 @@ void WalkTrueColour(ConversionWorkspace& workspace, const FormTraits& traits, Wo
         tables = {};
         BinFirstPixels& notes = result.first;
         auto visit = [&](BinCounts& table, const std::uint8_t* p, std::uint64_t position) {
-            const auto key = static_cast<std::size_t>((p[2] >> shift) << redShift | (p[1] >> shift) << greenShift | p[0] >> shift);
+            const auto key = static_cast<std::size_t>(BinKey(keyBits, p[0], p[1], p[2]));
             ++table[key];
             if (notes[key].position == notMet)
                 notes[key] = {position, p[0], p[1], p[2]};
@@ -134,7 +132,7 @@ void WalkIndexed(ConversionWorkspace& workspace, const FormTraits& traits, Worke
     first.fill({});
     for (std::size_t index = 0; index < 256; ++index) {
         const RGBQUAD& colour = workspace.palette256[index];
-        const auto key = static_cast<std::size_t>(BinKey(traits, colour.rgbBlue, colour.rgbGreen, colour.rgbRed));
+        const auto key = static_cast<std::size_t>(BinKey(traits.keyBits, colour.rgbBlue, colour.rgbGreen, colour.rgbRed));
         for (const IndexBand& band : bands) {
             histogram[key].count += static_cast<std::int32_t>(band.counts[index]);
             if (band.first[index] < first[key].position)

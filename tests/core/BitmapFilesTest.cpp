@@ -19,11 +19,6 @@ namespace {
 using enum ReductionForm;
 namespace fs = std::filesystem;
 
-std::uint32_t U32At(const Bytes& bytes, std::size_t at)
-{
-    return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<std::uint32_t>(bytes[at + 3]) << 24;
-}
-
 TEST(Strides, FollowTheRowPaddingRule)
 {
     struct Row { int width; std::int64_t trueColour, indexed, packed; };
@@ -77,9 +72,9 @@ TEST_F(BitmapFiles, FiveByThreeGivesTheExpectedSizesAndZeroPadding)
     ASSERT_EQ(eight.size(), 1102u);
     EXPECT_EQ(eight[0], 'B');
     EXPECT_EQ(eight[1], 'M');
-    EXPECT_EQ(U32At(eight, 2), 1102u);
-    EXPECT_EQ(U32At(eight, 10), 1078u);
-    EXPECT_EQ(U32At(eight, 14 + 20), 24u);
+    EXPECT_EQ(ReadU32(eight, 2), 1102u);
+    EXPECT_EQ(ReadU32(eight, 10), 1078u);
+    EXPECT_EQ(ReadU32(eight, 14 + 20), 24u);
     for (int row = 0; row < 3; ++row)
         for (int pad = 5; pad < 8; ++pad)
             EXPECT_EQ(eight[1078 + row * 8 + pad], 0) << row;
@@ -89,8 +84,8 @@ TEST_F(BitmapFiles, FiveByThreeGivesTheExpectedSizesAndZeroPadding)
     ASSERT_TRUE(WriteBitmap4(*w, (directory / "a16.bmp").string()));
     const Bytes four = ReadFile(directory / "a16.bmp");
     ASSERT_EQ(four.size(), 130u);
-    EXPECT_EQ(U32At(four, 10), 118u);
-    EXPECT_EQ(U32At(four, 14 + 20), 12u);
+    EXPECT_EQ(ReadU32(four, 10), 118u);
+    EXPECT_EQ(ReadU32(four, 14 + 20), 12u);
     EXPECT_EQ(four[14 + 14], 4);
     for (int row = 0; row < 3; ++row) {
         EXPECT_EQ(four[118 + row * 4 + 2] & 0x0F, 0) << row;
@@ -118,10 +113,8 @@ TEST_F(BitmapFiles, KeptFieldsAndColourCountsThatDescribeTheWrittenTable)
         Bytes bytes = IndexedBmp(3, 2, {Quad(1, 2, 3), Quad(4, 5, 6)}, {0, 1, 0, 1, 1, 0});
         bytes[14 + 24] = 0x13;  // biXPelsPerMeter
         bytes[14 + 28] = 0x37;  // biYPelsPerMeter
-        for (int i = 0; i < 4; ++i) {
-            bytes[14 + 32 + i] = static_cast<std::uint8_t>(row.clrUsed >> (8 * i));
-            bytes[14 + 36 + i] = static_cast<std::uint8_t>(row.clrImportant >> (8 * i));
-        }
+        WriteU32(bytes, 14 + 32, row.clrUsed);
+        WriteU32(bytes, 14 + 36, row.clrImportant);
         const std::string source = Put("p.bmp", bytes);
         ASSERT_TRUE(LoadIndexedSource(*w, source));
         ReduceToPalette(*w, IndexedTo16, reducer);
@@ -129,9 +122,9 @@ TEST_F(BitmapFiles, KeptFieldsAndColourCountsThatDescribeTheWrittenTable)
         const Bytes out = ReadFile(directory / "p16.bmp");
         EXPECT_EQ(out[14 + 24], 0x13);
         EXPECT_EQ(out[14 + 28], 0x37);
-        EXPECT_EQ(U32At(out, 14 + 16), 0u);
-        EXPECT_EQ(U32At(out, 14 + 32), row.used4) << row.clrUsed;
-        EXPECT_EQ(U32At(out, 14 + 36), row.important4) << row.clrImportant;
+        EXPECT_EQ(ReadU32(out, 14 + 16), 0u);
+        EXPECT_EQ(ReadU32(out, 14 + 32), row.used4) << row.clrUsed;
+        EXPECT_EQ(ReadU32(out, 14 + 36), row.important4) << row.clrImportant;
     }
 }
 

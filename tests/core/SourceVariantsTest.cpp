@@ -4,6 +4,7 @@
 #include "WorkspaceFixtures.h"
 
 #include "core/BitmapFiles.h"
+#include "core/SourceLayout.h"
 #include "reduce/Reducer.h"
 #include "tests/support/TemporaryDirectory.h"
 
@@ -20,15 +21,9 @@ void Append(Bytes& bytes, std::initializer_list<std::uint8_t> values)
         bytes.push_back(value);
 }
 
-void PutU32At(Bytes& bytes, std::size_t at, std::uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
 Bytes Patched(Bytes bytes, std::size_t at, std::uint32_t value)
 {
-    PutU32At(bytes, at, value);
+    WriteU32(bytes, at, value);
     return bytes;
 }
 
@@ -42,29 +37,29 @@ Bytes Cut(Bytes bytes, std::size_t size)
 // another info header size, a gap before the pixels, or top-down rows.
 Bytes Rebuilt(const Bytes& canonical, std::uint32_t headerSize, std::size_t gap, bool topDown, std::size_t tableBytes)
 {
-    const std::uint32_t width = canonical[18] | canonical[19] << 8;
-    const std::uint32_t height = canonical[22] | canonical[23] << 8;
+    const std::uint32_t width = ReadU16(canonical, 18);
+    const std::uint32_t height = ReadU16(canonical, 22);
     const bool indexed = canonical[28] == 8;
     const std::size_t stride = static_cast<std::size_t>(indexed ? IndexedStride(width) : TrueColourStride(width));
     const std::size_t pixelsAt = indexed ? 1078 : 54;
 
     Bytes out(canonical.begin(), canonical.begin() + 14);
     Bytes info(canonical.begin() + 14, canonical.begin() + 54);
-    PutU32At(info, 0, headerSize);
+    WriteU32(info, 0, headerSize);
     if (topDown)
-        PutU32At(info, 8, static_cast<std::uint32_t>(-static_cast<std::int32_t>(height)));
+        WriteU32(info, 8, static_cast<std::uint32_t>(-static_cast<std::int32_t>(height)));
     info.resize(headerSize, 0);
     out.insert(out.end(), info.begin(), info.end());
     if (indexed)
         out.insert(out.end(), canonical.begin() + 54, canonical.begin() + 54 + static_cast<std::ptrdiff_t>(tableBytes));
     out.insert(out.end(), gap, 0xAB);
-    PutU32At(out, 10, static_cast<std::uint32_t>(out.size()));
+    WriteU32(out, 10, static_cast<std::uint32_t>(out.size()));
     for (std::size_t row = 0; row < height; ++row) {
         const std::size_t from = pixelsAt + (topDown ? height - 1 - row : row) * stride;
         out.insert(out.end(), canonical.begin() + static_cast<std::ptrdiff_t>(from),
                    canonical.begin() + static_cast<std::ptrdiff_t>(from + stride));
     }
-    PutU32At(out, 2, static_cast<std::uint32_t>(out.size()));
+    WriteU32(out, 2, static_cast<std::uint32_t>(out.size()));
     return out;
 }
 
@@ -74,14 +69,14 @@ Bytes Os2Core(const Bytes& canonical)
     const bool indexed = canonical[28] == 8;
     Bytes out(canonical.begin(), canonical.begin() + 14);
     AppendU32(out, 12);
-    AppendU16(out, static_cast<std::uint16_t>(canonical[18] | canonical[19] << 8));
-    AppendU16(out, static_cast<std::uint16_t>(canonical[22] | canonical[23] << 8));
+    AppendU16(out, ReadU16(canonical, 18));
+    AppendU16(out, ReadU16(canonical, 22));
     AppendU16(out, 1);
     AppendU16(out, canonical[28]);
     if (indexed)
         for (std::size_t i = 0; i < 256; ++i)
             out.insert(out.end(), canonical.begin() + 54 + 4 * i, canonical.begin() + 54 + 4 * i + 3);
-    PutU32At(out, 10, static_cast<std::uint32_t>(out.size()));
+    WriteU32(out, 10, static_cast<std::uint32_t>(out.size()));
     out.insert(out.end(), canonical.begin() + (indexed ? 1078 : 54), canonical.end());
     return out;
 }
@@ -90,11 +85,11 @@ Bytes Os2Core(const Bytes& canonical)
 // end-of-line marks and one end-of-bitmap mark.
 Bytes RunLength(const Bytes& canonical)
 {
-    const std::uint32_t width = canonical[18] | canonical[19] << 8;
-    const std::uint32_t height = canonical[22] | canonical[23] << 8;
+    const std::uint32_t width = ReadU16(canonical, 18);
+    const std::uint32_t height = ReadU16(canonical, 22);
     const std::size_t stride = static_cast<std::size_t>(IndexedStride(width));
     Bytes out(canonical.begin(), canonical.begin() + 1078);
-    PutU32At(out, 14 + 16, 1);
+    WriteU32(out, 14 + 16, 1);
     for (std::size_t row = 0; row < height; ++row) {
         const std::uint8_t* pixels = canonical.data() + 1078 + row * stride;
         std::size_t x = 0;
@@ -114,8 +109,8 @@ Bytes RunLength(const Bytes& canonical)
         Append(out, {0, 0});
     }
     Append(out, {0, 1});
-    PutU32At(out, 14 + 20, static_cast<std::uint32_t>(out.size() - 1078));
-    PutU32At(out, 2, static_cast<std::uint32_t>(out.size()));
+    WriteU32(out, 14 + 20, static_cast<std::uint32_t>(out.size() - 1078));
+    WriteU32(out, 2, static_cast<std::uint32_t>(out.size()));
     return out;
 }
 
@@ -192,6 +187,7 @@ TEST_F(SourceVariants, WellFormedVariantsConvertLikeTheCanonicalFile)
         };
         for (const Row& row : rows) {
             SCOPED_TRACE(row.name);
+            EXPECT_TRUE(DescribeSource(row.variant)) << "described in memory";
             const Bytes expected = Converted(row.canonical, row.form);
             ASSERT_FALSE(expected.empty());
             Bytes actual = Converted(row.variant, row.form);
@@ -215,12 +211,12 @@ TEST_F(SourceVariants, ShortColourTableLeavesLaterEntriesAsTheyWere)
     const Bytes shortTable = [] {
         Bytes out = SampleIndexed(7, 4, 20);
         out.erase(out.begin() + 54 + 80, out.begin() + 1078);
-        PutU32At(out, 10, 54 + 80);
-        PutU32At(out, 14 + 32, 20);
+        WriteU32(out, 10, 54 + 80);
+        WriteU32(out, 14 + 32, 20);
         return out;
     }();
     Bytes full = SampleIndexed(7, 4, 20);
-    PutU32At(full, 14 + 32, 20);
+    WriteU32(full, 14 + 32, 20);
     for (std::size_t i = 20; i < 256; ++i) {
         full[54 + 4 * i] = static_cast<std::uint8_t>(i);
         full[54 + 4 * i + 1] = 100;
@@ -255,7 +251,7 @@ TEST_F(SourceVariants, MalformedSourcesAreRefusedWithTheirReason)
     auto rleWith = [&](std::initializer_list<std::uint8_t> data) {
         Bytes bytes(rle.begin(), rle.begin() + 1078);
         Append(bytes, data);
-        PutU32At(bytes, 14 + 20, 0);
+        WriteU32(bytes, 14 + 20, 0);
         return bytes;
     };
     const std::vector<std::uint32_t> pixels = {0x7FFF, 0x0001, 0x1234, 0x8000, 0x4210, 0x03E0};
@@ -343,6 +339,9 @@ TEST_F(SourceVariants, MalformedSourcesAreRefusedWithTheirReason)
             const auto checked = CheckSourceLimits(path);
             ASSERT_FALSE(checked);
             EXPECT_EQ(checked.error(), row.error);
+            const auto described = DescribeSource(row.bytes);
+            ASSERT_FALSE(described) << "described in memory";
+            EXPECT_EQ(described.error(), row.error) << "described in memory";
         }
     }
 }
@@ -387,7 +386,7 @@ TEST_F(SourceVariants, RunLengthDataDecodeIntoTheirRows)
         SCOPED_TRACE(row.name);
         Bytes bytes(base.begin(), base.begin() + 1078);
         bytes.insert(bytes.end(), row.data.begin(), row.data.end());
-        PutU32At(bytes, 14 + 20, 0);
+        WriteU32(bytes, 14 + 20, 0);
         auto w = NewWorkspace();
         WriteFile(directory / "r.bmp", bytes);
         ASSERT_TRUE(LoadIndexedSource(*w, (directory / "r.bmp").string()));

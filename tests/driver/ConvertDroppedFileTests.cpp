@@ -33,8 +33,7 @@ Bytes SmallIndexed()
 
 Bytes Patched(Bytes bytes, std::size_t offset, std::uint32_t value)
 {
-    for (int i = 0; i < 4; ++i)
-        bytes.at(offset + i) = static_cast<std::uint8_t>(value >> (8 * i));
+    WriteU32(bytes, offset, value);
     return bytes;
 }
 

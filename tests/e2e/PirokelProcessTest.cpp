@@ -105,7 +105,7 @@ std::vector<std::string> FileLines(const std::string& standardOutput)
 std::uint16_t BitCountOf(const fs::path& path)
 {
     const test::Bytes bytes = test::ReadFile(path);
-    return bytes.size() >= 30 ? static_cast<std::uint16_t>(bytes[28] | bytes[29] << 8) : 0;
+    return bytes.size() >= 30 ? ReadU16(bytes, 28) : 0;
 }
 
 class PirokelProcessTest : public testing::Test {

@@ -9,18 +9,6 @@
 
 namespace pirokel::test {
 
-void AppendU16(Bytes& bytes, std::uint16_t value)
-{
-    bytes.push_back(static_cast<std::uint8_t>(value));
-    bytes.push_back(static_cast<std::uint8_t>(value >> 8));
-}
-
-void AppendU32(Bytes& bytes, std::uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
-
 Picture MakePicture(int width, int height, Colour fill)
 {
     return {width, height, std::vector<Colour>(static_cast<std::size_t>(width) * height, fill)};
@@ -164,8 +152,10 @@ Bytes MaskedBmp(const MaskedForm& form, int width, int height, const std::vector
         const std::size_t start = bytes.size();
         for (int x = 0; x < width; ++x) {
             const std::uint32_t pixel = pixels[static_cast<std::size_t>(row) * width + x];
-            for (std::size_t i = 0; i < bytesPerPixel; ++i)
-                bytes.push_back(static_cast<std::uint8_t>(pixel >> (8 * i)));
+            if (bytesPerPixel == 4)
+                AppendU32(bytes, pixel);
+            else
+                AppendU16(bytes, static_cast<std::uint16_t>(pixel));
         }
         bytes.resize(start + stride, 0);
     }

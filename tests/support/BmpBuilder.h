@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/BitmapRecords.h"
+#include "core/LittleEndian.h"
 
 #include <array>
 #include <cstdint>
@@ -12,9 +13,6 @@
 namespace pirokel::test {
 
 using Bytes = std::vector<std::uint8_t>;
-
-void AppendU16(Bytes& bytes, std::uint16_t value);
-void AppendU32(Bytes& bytes, std::uint32_t value);
 
 struct Colour {
     std::uint8_t red = 0, green = 0, blue = 0;
