@@ -98,6 +98,9 @@ std::expected<SourceLayout, ConversionError> DescribeSource(std::span<const std:
     const std::uint16_t bitCount = info.biBitCount;
     if (bitCount != 8 && !IsTrueColourBitCount(bitCount))
         return std::unexpected(ConversionError::UnsupportedHeader);
+    // A header of a size no BMP form has is refused rather than read as the
+    // 40-byte record: its fields and its pixels would be taken from bytes
+    // that are something else.
     if (!IsAcceptedHeaderSize(info.biSize))
         return std::unexpected(ConversionError::UnsupportedHeader);
     const bool indexed = bitCount == 8;
@@ -135,6 +138,9 @@ std::expected<SourceLayout, ConversionError> DescribeSource(std::span<const std:
     const std::uint64_t headersEnd = fileHeaderSize + info.biSize;
     if (length < headersEnd)
         return std::unexpected(ConversionError::ShorterThanHeaders);
+    // The pixels are read where bfOffBits puts them, not straight after the
+    // headers and the full colour table: a longer header, a short table or a
+    // gap moves them, and in a canonical file the two places are the same.
     const std::uint64_t pixelOffset = fileHeader->bfOffBits;
     if (pixelOffset < headersEnd || pixelOffset > length)
         return std::unexpected(ConversionError::UnsupportedOffset);

@@ -80,7 +80,7 @@ ConversionDriver::ConversionDriver(ConversionWorkspace& workspace, DriverShell& 
 FileOutcome ConversionDriver::ConvertDroppedFile(const std::string& path)
 {
     if (!EndsInBmp(path)) {
-        m_shell.AddLogLineKeepingSelection(FileNameOf(path) + std::string(notConvertibleText));
+        m_shell.AddLogLine(FileNameOf(path) + std::string(notConvertibleText), LogSelection::Unchanged);
         return FileOutcome::PassedOver;
     }
     // First of the two points per file where the windows get to run.
@@ -91,7 +91,7 @@ FileOutcome ConversionDriver::ConvertDroppedFile(const std::string& path)
     } catch (const std::bad_alloc&) {
         // Too little memory for one file's buffers or passes is that file's
         // failure: nothing has been written for it, and the run goes on.
-        m_shell.AddLogLine(ErrorLogLine(ConversionError::OutOfMemory, FileNameOf(path)));
+        m_shell.AddLogLine(ErrorLogLine(ConversionError::OutOfMemory, FileNameOf(path)), LogSelection::ToTheNewLine);
         return FileOutcome::Failed;
     }
 }
@@ -102,13 +102,13 @@ FileOutcome ConversionDriver::ConvertBitmapFile(const std::string& path, std::st
     const std::string fileName = FileNameOf(path);
 
     if (const FileResult headers = ReadBitmapHeaders(m_workspace, path); !headers) {
-        m_shell.AddLogLine(ErrorLogLine(headers.error(), fileName));
+        m_shell.AddLogLine(ErrorLogLine(headers.error(), fileName), LogSelection::ToTheNewLine);
         return FileOutcome::Failed;
     }
 
     const auto bitCount = m_workspace.infoHeader.biBitCount;
     if (bitCount == 4) {
-        m_shell.AddLogLineKeepingSelection(fileName + std::string(sixteenColourText));
+        m_shell.AddLogLine(fileName + std::string(sixteenColourText), LogSelection::Unchanged);
         return FileOutcome::PassedOver;
     }
     if (bitCount != 8 && !IsTrueColourBitCount(bitCount))
@@ -117,7 +117,7 @@ FileOutcome ConversionDriver::ConvertBitmapFile(const std::string& path, std::st
     // Checked before the file's line, so that a refused file gets only the
     // line that says why.
     if (const FileResult limits = CheckSourceLimits(path); !limits) {
-        m_shell.AddLogLine(ErrorLogLine(limits.error(), fileName));
+        m_shell.AddLogLine(ErrorLogLine(limits.error(), fileName), LogSelection::ToTheNewLine);
         return FileOutcome::Failed;
     }
 
@@ -132,7 +132,7 @@ FileOutcome ConversionDriver::ConvertBitmapFile(const std::string& path, std::st
         outputPath = m_shell.ColourCountAppended() ? OutputPathWithColourCount(path, colours) : path;
         line += "(Full)->" + FileNameOf(outputPath) + (colours == 16 ? "(16)" : "(256)");
     }
-    m_shell.AddLogLine(line);
+    m_shell.AddLogLine(line, LogSelection::ToTheNewLine);
 
     // Second point where the windows get to run: the line just added is shown
     // before the file is reduced and written, which processes no events.
@@ -144,7 +144,7 @@ FileOutcome ConversionDriver::ConvertBitmapFile(const std::string& path, std::st
 FileOutcome ConversionDriver::ConvertTrueColour(const std::string& path, const std::string& outputPath)
 {
     if (const FileResult load = LoadTrueColourSource(m_workspace, path); !load) {
-        m_shell.AddLogLine(ErrorLogLine(load.error(), FileNameOf(path)));
+        m_shell.AddLogLine(ErrorLogLine(load.error(), FileNameOf(path)), LogSelection::ToTheNewLine);
         return FileOutcome::Failed;
     }
 
@@ -157,7 +157,7 @@ FileOutcome ConversionDriver::ConvertTrueColour(const std::string& path, const s
                                                                      : WriteBitmap8(m_workspace, outputPath);
 
     if (!written) {
-        m_shell.AddLogLine(ErrorLogLine(ConversionError::WriteFailed, FileNameOf(path)));
+        m_shell.AddLogLine(ErrorLogLine(ConversionError::WriteFailed, FileNameOf(path)), LogSelection::ToTheNewLine);
         return FileOutcome::Failed;
     }
     return FileOutcome::Converted;
@@ -166,13 +166,13 @@ FileOutcome ConversionDriver::ConvertTrueColour(const std::string& path, const s
 FileOutcome ConversionDriver::ConvertIndexed(const std::string& path, const std::string& outputPath)
 {
     if (const FileResult load = LoadIndexedSource(m_workspace, path); !load) {
-        m_shell.AddLogLine(ErrorLogLine(load.error(), FileNameOf(path)));
+        m_shell.AddLogLine(ErrorLogLine(load.error(), FileNameOf(path)), LogSelection::ToTheNewLine);
         return FileOutcome::Failed;
     }
 
     ReduceToPalette(m_workspace, ReductionForm::IndexedTo16, m_reducer);
     if (!WriteBitmap4(m_workspace, outputPath)) {
-        m_shell.AddLogLine(ErrorLogLine(ConversionError::WriteFailed, FileNameOf(path)));
+        m_shell.AddLogLine(ErrorLogLine(ConversionError::WriteFailed, FileNameOf(path)), LogSelection::ToTheNewLine);
         return FileOutcome::Failed;
     }
     return FileOutcome::Converted;

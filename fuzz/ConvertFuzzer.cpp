@@ -44,8 +44,11 @@ struct NullShell final : DriverShell {
     std::vector<std::string> selectedLines;
 
     bool ColourCountAppended() override { return appendCount; }
-    void AddLogLine(const std::string& text) override { selectedLines.push_back(text); }
-    void AddLogLineKeepingSelection(const std::string&) override {}
+    void AddLogLine(const std::string& text, LogSelection selection) override
+    {
+        if (selection == LogSelection::ToTheNewLine)
+            selectedLines.push_back(text);
+    }
     void ProcessPendingEvents() override {}
     std::string ReadSetting(const std::string&, const std::string&) override { return transcolor; }
 };

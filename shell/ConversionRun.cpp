@@ -53,14 +53,12 @@ bool ConversionRun::ColourCountAppended()
     return m_menu.Checked(OptionGroup::mf, 0);
 }
 
-void ConversionRun::AddLogLine(const std::string& text)
+void ConversionRun::AddLogLine(const std::string& text, LogSelection selection)
 {
-    m_form2.AddLogLine(text);
-}
-
-void ConversionRun::AddLogLineKeepingSelection(const std::string& text)
-{
-    m_form2.AddLine(text);
+    if (selection == LogSelection::ToTheNewLine)
+        m_form2.AddLogLine(text);
+    else
+        m_form2.AddLine(text);
 }
 
 void ConversionRun::ProcessPendingEvents()

@@ -42,8 +42,7 @@ private:
     void RunOnce(const std::vector<std::string>& paths);
 
     bool ColourCountAppended() override;
-    void AddLogLine(const std::string& text) override;
-    void AddLogLineKeepingSelection(const std::string& text) override;
+    void AddLogLine(const std::string& text, LogSelection selection) override;
     void ProcessPendingEvents() override;
     std::string ReadSetting(const std::string& section, const std::string& key) override;
 

@@ -342,7 +342,7 @@ TEST(MapToPalette, IndexedFormRefinesAWinnerFromASkippedColumn)
     // Storage row: white, (0,0,40) in column 1, white.
     PutIndexed(*w, 3, 1, table, {0, 2, 0});
     BuildPopularPalette(*w, IndexedTo16, reducer.workers, *reducer.firstPixels);
-    // Positions: 0 = white's bin 511, 1 = bin 0 after the exchange? bin 0 was exchanged away; position 1 holds bin 1.
+    // White's bin 511 takes position 0 in exchange for bin 0; position 1 keeps bin 1.
     ASSERT_EQ(w->histogram[1].key, 1);  // bin 1 = blue 32..63
     MapToPalette(*w, IndexedTo16, reducer.workers, *reducer.firstPixels);
     EXPECT_EQ(w->palette16[1], Quad(0, 0, 40));

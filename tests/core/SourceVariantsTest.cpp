@@ -33,10 +33,13 @@ Bytes Cut(Bytes bytes, std::size_t size)
     return bytes;
 }
 
+enum class RowOrder { BottomUp, TopDown };
+
 // Rebuilds a canonical file (54-byte headers, then table and pixels) with
 // another info header size, a gap before the pixels, or top-down rows.
-Bytes Rebuilt(const Bytes& canonical, std::uint32_t headerSize, std::size_t gap, bool topDown, std::size_t tableBytes)
+Bytes Rebuilt(const Bytes& canonical, std::uint32_t headerSize, std::size_t gap, RowOrder order, std::size_t tableBytes)
 {
+    const bool topDown = order == RowOrder::TopDown;
     const std::uint32_t width = ReadU16(canonical, 18);
     const std::uint32_t height = ReadU16(canonical, 22);
     const bool indexed = canonical[28] == 8;
@@ -171,15 +174,15 @@ TEST_F(SourceVariants, WellFormedVariantsConvertLikeTheCanonicalFile)
         const Bytes indexed = SampleIndexed(width, 6, 256);
         struct Row { const char* name; Bytes canonical, variant; ReductionForm form; };
         const Row rows[] = {
-            {"V4 header", trueColour, Rebuilt(trueColour, 108, 0, false, 0), TrueColourTo256},
-            {"V5 header", trueColour, Rebuilt(trueColour, 124, 0, false, 0), TrueColourTo16},
-            {"52-byte header", indexed, Rebuilt(indexed, 52, 0, false, 1024), IndexedTo16},
-            {"56-byte header", indexed, Rebuilt(indexed, 56, 0, false, 1024), IndexedTo16},
-            {"V5 header, 8 bits", indexed, Rebuilt(indexed, 124, 0, false, 1024), IndexedTo16},
-            {"gap before the pixels", trueColour, Rebuilt(trueColour, 40, 37, false, 0), TrueColourTo256},
-            {"gap after the table", indexed, Rebuilt(indexed, 40, 100, false, 1024), IndexedTo16},
-            {"top-down rows", trueColour, Rebuilt(trueColour, 40, 0, true, 0), TrueColourTo16},
-            {"top-down rows, 8 bits", indexed, Rebuilt(indexed, 124, 3, true, 1024), IndexedTo16},
+            {"V4 header", trueColour, Rebuilt(trueColour, 108, 0, RowOrder::BottomUp, 0), TrueColourTo256},
+            {"V5 header", trueColour, Rebuilt(trueColour, 124, 0, RowOrder::BottomUp, 0), TrueColourTo16},
+            {"52-byte header", indexed, Rebuilt(indexed, 52, 0, RowOrder::BottomUp, 1024), IndexedTo16},
+            {"56-byte header", indexed, Rebuilt(indexed, 56, 0, RowOrder::BottomUp, 1024), IndexedTo16},
+            {"V5 header, 8 bits", indexed, Rebuilt(indexed, 124, 0, RowOrder::BottomUp, 1024), IndexedTo16},
+            {"gap before the pixels", trueColour, Rebuilt(trueColour, 40, 37, RowOrder::BottomUp, 0), TrueColourTo256},
+            {"gap after the table", indexed, Rebuilt(indexed, 40, 100, RowOrder::BottomUp, 1024), IndexedTo16},
+            {"top-down rows", trueColour, Rebuilt(trueColour, 40, 0, RowOrder::TopDown, 0), TrueColourTo16},
+            {"top-down rows, 8 bits", indexed, Rebuilt(indexed, 124, 3, RowOrder::TopDown, 1024), IndexedTo16},
             // The OS/2 header has no resolution fields: they read as 0.
             {"OS/2 header", Patched(Patched(trueColour, 38, 0), 42, 0), Os2Core(trueColour), TrueColourTo256},
             {"OS/2 header, 8 bits", Patched(Patched(indexed, 38, 0), 42, 0), Os2Core(indexed), IndexedTo16},
@@ -267,7 +270,7 @@ TEST_F(SourceVariants, MalformedSourcesAreRefusedWithTheirReason)
         {"header size 20", Patched(good, 14, 20), ConversionError::UnsupportedHeader},
         {"header size absurd", Patched(good, 14, 0x7FFFFFF0), ConversionError::UnsupportedHeader},
         {"header longer than the file", Patched(good, 14, 108), ConversionError::ShorterThanHeaders},
-        {"pixel offset inside the headers", Patched(Rebuilt(good, 124, 0, false, 0), 10, 100), ConversionError::UnsupportedOffset},
+        {"pixel offset inside the headers", Patched(Rebuilt(good, 124, 0, RowOrder::BottomUp, 0), 10, 100), ConversionError::UnsupportedOffset},
         {"pixel offset beyond the file", Patched(good, 10, 0x10000), ConversionError::UnsupportedOffset},
         {"pixel offset 0", Patched(good, 10, 0), ConversionError::UnsupportedOffset},
         {"gap leaves too few pixel bytes", Patched(good, 10, 60), ConversionError::TruncatedPixels},
@@ -312,7 +315,7 @@ TEST_F(SourceVariants, MalformedSourcesAreRefusedWithTheirReason)
         {"32 bits, 64-byte OS/2 2.x header cut short", Cut(masked(32, 64, 0), 70), ConversionError::UnsupportedHeader},
         {"16-bit masks beyond the pixel in a 52-byte header", masked(16, 52, 3, {0, 0xFFFF00, 0x2FF}), ConversionError::UnusableChannelMasks},
         {"32 bits, zero height", Patched(masked(32, 52, 3, {0xFF000000, 0xFF00, 0xFF}), 22, 0), ConversionError::BadDimensions},
-        {"V5 header, top-down, width 2013265925", Patched(Patched(Rebuilt(good, 124, 0, false, 0), 18, 2013265925), 22, 0xFF000000), ConversionError::TooLarge},
+        {"V5 header, top-down, width 2013265925", Patched(Patched(Rebuilt(good, 124, 0, RowOrder::BottomUp, 0), 18, 2013265925), 22, 0xFF000000), ConversionError::TooLarge},
         {"8 bits, compression 808537600", Patched(goodIndexed, 30, 808537600), ConversionError::UnsupportedCompression},
         {"header size 0", Patched(goodIndexed, 14, 0), ConversionError::UnsupportedHeader},
         {"run-length data end early", rleWith({6, 1, 0, 0}), ConversionError::TruncatedPixels},

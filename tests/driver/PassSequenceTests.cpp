@@ -20,10 +20,11 @@ namespace pirokel::test {
 namespace {
 
 enum class Reduction { Exact, Popularity };
+enum class Source { TrueColour, Indexed };
 
 struct PassCase {
     const char* name;
-    bool indexedSource;
+    Source source;
     int width;
     int height;
     std::vector<Colour> colours;  // every pixel in storage order, bottom row first
@@ -51,7 +52,7 @@ std::vector<Colour> DistinctColours(int count, int firstRed, int step, std::uint
 
 Bytes SourceFile(const PassCase& row)
 {
-    if (!row.indexedSource) {
+    if (row.source == Source::TrueColour) {
         Picture picture = MakePicture(row.width, row.height);
         for (int stored = 0; stored < row.height; ++stored)
             for (int x = 0; x < row.width; ++x)
@@ -85,17 +86,17 @@ std::vector<PassCase> PassCases()
 {
     return {
         // 255 new colours plus black, which entry 0 already holds: fits.
-        {"TrueColour255NewColoursAndBlackStayExact", false, 16, 16,
+        {"TrueColour255NewColoursAndBlackStayExact", Source::TrueColour, 16, 16,
          DistinctColours(255, 0, 1, 1, 100), "0", 8, Reduction::Exact},
         // The 256th new colour overflows the exact pass.
-        {"TrueColour256NewColoursGoToPopularity", false, 16, 16,
+        {"TrueColour256NewColoursGoToPopularity", Source::TrueColour, 16, 16,
          DistinctColours(256, 0, 1, 1), "0", 8, Reduction::Popularity},
-        {"Indexed15NewColoursAndBlackStayExact", true, 16, 1,
+        {"Indexed15NewColoursAndBlackStayExact", Source::Indexed, 16, 1,
          DistinctColours(15, 8, 8, 64, 7), "0", 4, Reduction::Exact},
-        {"Indexed16NewColoursGoToPopularity", true, 16, 1,
+        {"Indexed16NewColoursGoToPopularity", Source::Indexed, 16, 1,
          DistinctColours(16, 8, 8, 64), "0", 4, Reduction::Popularity},
         // Two colours of one bin: an exact pass would keep them apart.
-        {"TrueColourTo16HasNoExactPass", false, 2, 1,
+        {"TrueColourTo16HasNoExactPass", Source::TrueColour, 2, 1,
          {{31, 31, 31}, {0, 0, 0}}, "1", 4, Reduction::Popularity},
     };
 }
@@ -109,7 +110,7 @@ TEST_P(PassSequence, ReachesTheReductionItsColourCountCallsFor)
     WriteFile(directory / "source.bmp", SourceFile(row));
     auto workspace = std::make_unique<ConversionWorkspace>();
     FakeDriverShell shell;
-    shell.colourCountAppended = false;
+    shell.naming = OutputNaming::Overwrite;
     shell.transcolor = {row.transcolor};
 
     ASSERT_EQ(ConversionDriver(*workspace, shell).ConvertDroppedFile((directory / "source.bmp").string()), FileOutcome::Converted);

@@ -169,7 +169,7 @@ std::string Write(Writer writer, const fs::path& folder)
         return WriteProfileString(folder / "pirokel.ini", "Option", "Transcolor", "1") ? "replaced" : "refused";
     auto workspace = std::make_unique<ConversionWorkspace>();
     FakeDriverShell shell;
-    shell.colourCountAppended = writer == Writer::Append;
+    shell.naming = writer == Writer::Append ? OutputNaming::AppendCount : OutputNaming::Overwrite;
     const FileOutcome outcome = ConversionDriver(*workspace, shell).ConvertDroppedFile((folder / "photo.bmp").string());
     if (outcome == FileOutcome::Converted)
         return "replaced";
@@ -360,7 +360,7 @@ TEST(FileReplacement, TemporaryNameLeavesRoomForTheLongestName)
 
         auto workspace = std::make_unique<ConversionWorkspace>();
         FakeDriverShell shell;
-        shell.colourCountAppended = row.writer == Writer::Append;
+        shell.naming = row.writer == Writer::Append ? OutputNaming::AppendCount : OutputNaming::Overwrite;
         EXPECT_EQ(ConversionDriver(*workspace, shell).ConvertDroppedFile(source.string()), FileOutcome::Converted)
             << shell.calls.back();
         EXPECT_EQ(Entries(directory.path()), row.writer == Writer::Append ? source.filename().string() + " " +

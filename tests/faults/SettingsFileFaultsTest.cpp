@@ -36,8 +36,7 @@ struct SettingsShell final : DriverShell {
     std::vector<std::string> lines;
 
     bool ColourCountAppended() override { return true; }
-    void AddLogLine(const std::string& text) override { lines.push_back(text); }
-    void AddLogLineKeepingSelection(const std::string& text) override { lines.push_back(text); }
+    void AddLogLine(const std::string& text, LogSelection) override { lines.push_back(text); }
     void ProcessPendingEvents() override {}
     std::string ReadSetting(const std::string& section, const std::string& key) override
     {

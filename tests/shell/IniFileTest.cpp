@@ -11,9 +11,7 @@
 #include <sstream>
 #include <string>
 
-#ifndef _WIN32
 #include <unistd.h>
-#endif
 
 namespace pirokel {
 namespace {
@@ -277,7 +275,6 @@ TEST_F(IniFileTest, ReplacedFileKeepsItsPermissions)
     EXPECT_EQ(fs::status(m_file).permissions(), fs::perms::owner_read | fs::perms::owner_write);
 }
 
-#ifndef _WIN32
 // The permission checks mean nothing to the superuser, who may read anything.
 TEST_F(IniFileTest, UnreadableFileReadsAsDefaultAndIsNotOverwritten)
 {
@@ -303,7 +300,6 @@ TEST_F(IniFileTest, FailedWriteInAReadOnlyDirectoryKeepsTheFile)
     EXPECT_EQ(ReadBytes(m_file), "[Option]\nTranscolor=1\n");
     EXPECT_EQ(EntryCount(m_directory.path()), 1u);
 }
-#endif
 
 }  // namespace
 }  // namespace pirokel
