@@ -54,7 +54,7 @@ fs::path TrueColourFile(const char* name, Pixel pixel)
     std::mt19937 random(1);
     for (int y = 0; y < pictureHeight; ++y)
         for (int x = 0; x < pictureWidth; ++x)
-            pixel(random, x, y, &bytes[54 + y * stride + 3 * static_cast<std::size_t>(x)]);
+            pixel(random, x, y, &bytes[54 + static_cast<std::size_t>(y) * stride + 3 * static_cast<std::size_t>(x)]);
     Save(path, bytes);
     return path;
 }
@@ -81,11 +81,11 @@ fs::path TwoHundredColoursFile()
     std::mt19937 random(2);
     for (auto& colour : colours)
         colour = {static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random())};
-    return TrueColourFile("colours200.bmp", [colours](std::mt19937& random, int x, int y, std::uint8_t* bgr) {
+    return TrueColourFile("colours200.bmp", [colours](std::mt19937& noise, int x, int y, std::uint8_t* bgr) {
         // Patches of varying size with a sprinkle of single odd pixels.
         std::size_t index = static_cast<std::size_t>((x / 13 + (y / 7) * 31 + (x * y) / 4099) % 200);
-        if (random() % 16 == 0)
-            index = random() % 200;
+        if (noise() % 16 == 0)
+            index = noise() % 200;
         bgr[0] = colours[index][0], bgr[1] = colours[index][1], bgr[2] = colours[index][2];
     });
 }
@@ -98,15 +98,18 @@ fs::path IndexedFile()
     const auto stride = static_cast<std::size_t>(IndexedStride(pictureWidth));
     std::vector<std::uint8_t> bytes = Headers(8, 1078, static_cast<std::uint32_t>(stride * pictureHeight));
     bytes.resize(1078 + stride * pictureHeight);
-    for (int i = 0; i < 256; ++i) {
+    for (std::size_t i = 0; i < 256; ++i) {
         bytes[54 + 4 * i] = static_cast<std::uint8_t>(i);
         bytes[54 + 4 * i + 1] = static_cast<std::uint8_t>(255 - i);
         bytes[54 + 4 * i + 2] = static_cast<std::uint8_t>((i * 37) & 0xFF);
     }
     std::mt19937 random(3);
     for (int y = 0; y < pictureHeight; ++y)
-        for (int x = 0; x < pictureWidth; ++x)
-            bytes[1078 + y * stride + x] = static_cast<std::uint8_t>((x / 16 + y / 16 + random() % 4) & 0xFF);
+        for (int x = 0; x < pictureWidth; ++x) {
+            const auto patch = static_cast<std::uint32_t>(x / 16 + y / 16);
+            bytes[1078 + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x)] =
+                static_cast<std::uint8_t>((patch + random() % 4) & 0xFF);
+        }
     Save(path, bytes);
     return path;
 }

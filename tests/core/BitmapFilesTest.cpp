@@ -77,7 +77,7 @@ TEST_F(BitmapFiles, FiveByThreeGivesTheExpectedSizesAndZeroPadding)
     EXPECT_EQ(ReadU32(eight, 14 + 20), 24u);
     for (int row = 0; row < 3; ++row)
         for (int pad = 5; pad < 8; ++pad)
-            EXPECT_EQ(eight[1078 + row * 8 + pad], 0) << row;
+            EXPECT_EQ(eight[static_cast<std::size_t>(1078 + row * 8 + pad)], 0) << row;
 
     PutTrueColour(*w, picture);
     ReduceToPalette(*w, TrueColourTo16, reducer);
@@ -88,8 +88,8 @@ TEST_F(BitmapFiles, FiveByThreeGivesTheExpectedSizesAndZeroPadding)
     EXPECT_EQ(ReadU32(four, 14 + 20), 12u);
     EXPECT_EQ(four[14 + 14], 4);
     for (int row = 0; row < 3; ++row) {
-        EXPECT_EQ(four[118 + row * 4 + 2] & 0x0F, 0) << row;
-        EXPECT_EQ(four[118 + row * 4 + 3], 0) << row;
+        EXPECT_EQ(four[static_cast<std::size_t>(118 + row * 4 + 2)] & 0x0F, 0) << row;
+        EXPECT_EQ(four[static_cast<std::size_t>(118 + row * 4 + 3)], 0) << row;
     }
 }
 
@@ -143,7 +143,7 @@ TEST_F(BitmapFiles, ColourTableOfAnIndexedSourceCarriesIntoALaterFile)
     ReduceToPalette(*w, TrueColourTo256, reducer);
     ASSERT_TRUE(WriteBitmap8(*w, (directory / "t256.bmp").string()));
     const Bytes out = ReadFile(directory / "t256.bmp");
-    auto entry = [&](int i) { return Quad(out[54 + 4 * i + 2], out[54 + 4 * i + 1], out[54 + 4 * i], out[54 + 4 * i + 3]); };
+    auto entry = [&](std::size_t i) { return Quad(out[54 + 4 * i + 2], out[54 + 4 * i + 1], out[54 + 4 * i], out[54 + 4 * i + 3]); };
     EXPECT_EQ(entry(0), Quad(0, 255, 7, 0x5A));
     EXPECT_EQ(entry(1), Quad(10, 20, 30, 1 ^ 0x5A));
     EXPECT_EQ(entry(2), Quad(2, 253, 7, 2 ^ 0x5A));

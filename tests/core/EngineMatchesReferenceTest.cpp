@@ -48,7 +48,7 @@ void FillIndexed(ConversionWorkspace& w, int width, int height, std::mt19937& ra
     if (duplicates)
         for (std::size_t i = 1; i < 256; i += 2)
             table[i] = table[i - 1];
-    std::vector<std::uint8_t> indices(static_cast<std::size_t>(width) * height);
+    std::vector<std::uint8_t> indices(static_cast<std::size_t>(width * height));
     for (auto& index : indices)
         index = static_cast<std::uint8_t>(random() % static_cast<unsigned>(used));
     PutIndexed(w, width, height, table, indices);

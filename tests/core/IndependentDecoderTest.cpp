@@ -49,14 +49,14 @@ void ExpectPixelsDecodeToTheirEntries(const std::filesystem::path& fourBit, int 
                                       const std::filesystem::path& raw)
 {
     const std::vector<Colour> decoded = Decode(fourBit, raw);
-    ASSERT_EQ(decoded.size(), static_cast<std::size_t>(width) * height);
+    ASSERT_EQ(decoded.size(), static_cast<std::size_t>(width * height));
     const Bytes out = ReadFile(fourBit);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
-            const std::size_t byte = 118 + static_cast<std::size_t>(height - 1 - y) * PackedStride(width) + x / 2;
-            const int index = x % 2 ? out[byte] & 15 : out[byte] >> 4;
+            const auto byte = static_cast<std::size_t>(118 + (height - 1 - y) * PackedStride(width) + x / 2);
+            const std::size_t index = x % 2 ? out[byte] & 15u : out[byte] >> 4u;
             const Colour entry{out[54 + 4 * index + 2], out[54 + 4 * index + 1], out[54 + 4 * index]};
-            EXPECT_EQ(decoded[static_cast<std::size_t>(y) * width + x], entry) << x << "," << y;
+            EXPECT_EQ(decoded[static_cast<std::size_t>(y * width + x)], entry) << x << "," << y;
         }
 }
 
@@ -103,7 +103,7 @@ TEST_F(IndependentDecoder, IndexedOutputsDecodeToThePicture)
         Picture expected = MakePicture(width, 8);
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < width; ++x) {
-                const int index = (y * width + x) % 20;
+                const auto index = static_cast<std::size_t>((y * width + x) % 20);
                 indices.push_back(static_cast<std::uint8_t>(index));
                 expected.at(x, y) = {table[index].rgbRed, table[index].rgbGreen, table[index].rgbBlue};
             }

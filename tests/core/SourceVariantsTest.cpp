@@ -78,7 +78,7 @@ Bytes Os2Core(const Bytes& canonical)
     AppendU16(out, canonical[28]);
     if (indexed)
         for (std::size_t i = 0; i < 256; ++i)
-            out.insert(out.end(), canonical.begin() + 54 + 4 * i, canonical.begin() + 54 + 4 * i + 3);
+            out.insert(out.end(), canonical.begin() + static_cast<std::ptrdiff_t>(54 + 4 * i), canonical.begin() + static_cast<std::ptrdiff_t>(54 + 4 * i + 3));
     WriteU32(out, 10, static_cast<std::uint32_t>(out.size()));
     out.insert(out.end(), canonical.begin() + (indexed ? 1078 : 54), canonical.end());
     return out;

@@ -173,7 +173,7 @@ TEST_P(DroppedFile, LogsProcessesEventsAndWritesAsItsFormSays)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DroppedFile, testing::ValuesIn(DroppedFileCases()),
-                         [](const testing::TestParamInfo<DroppedFileCase>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<DroppedFileCase>& testCase) { return testCase.param.name; });
 
 TEST(DroppedFileName, EndingOtherThanBmpIsRefusedWithoutTouchingAnything)
 {

@@ -56,21 +56,21 @@ Bytes SourceFile(const PassCase& row)
         Picture picture = MakePicture(row.width, row.height);
         for (int stored = 0; stored < row.height; ++stored)
             for (int x = 0; x < row.width; ++x)
-                picture.at(x, row.height - 1 - stored) = row.colours[static_cast<std::size_t>(stored) * row.width + x];
+                picture.at(x, row.height - 1 - stored) = row.colours[static_cast<std::size_t>(stored * row.width + x)];
         return TrueColourBmp(picture);
     }
     std::vector<RGBQUAD> table;
     std::vector<std::uint8_t> indices(row.colours.size());
     for (int stored = 0; stored < row.height; ++stored) {
         for (int x = 0; x < row.width; ++x) {
-            const Colour& colour = row.colours[static_cast<std::size_t>(stored) * row.width + x];
+            const Colour& colour = row.colours[static_cast<std::size_t>(stored * row.width + x)];
             const RGBQUAD quad{colour.blue, colour.green, colour.red, 0};
             auto found = std::find_if(table.begin(), table.end(), [&](const RGBQUAD& entry) {
                 return entry.rgbBlue == quad.rgbBlue && entry.rgbGreen == quad.rgbGreen && entry.rgbRed == quad.rgbRed;
             });
             if (found == table.end())
                 found = table.insert(table.end(), quad);
-            indices[static_cast<std::size_t>(row.height - 1 - stored) * row.width + x] = static_cast<std::uint8_t>(found - table.begin());
+            indices[static_cast<std::size_t>((row.height - 1 - stored) * row.width + x)] = static_cast<std::uint8_t>(found - table.begin());
         }
     }
     return IndexedBmp(row.width, row.height, table, indices);
@@ -121,7 +121,7 @@ TEST_P(PassSequence, ReachesTheReductionItsColourCountCallsFor)
     int exactPixels = 0;
     for (int stored = 0; stored < row.height; ++stored) {
         for (int x = 0; x < row.width; ++x) {
-            const Colour source = row.colours[static_cast<std::size_t>(stored) * row.width + x];
+            const Colour source = row.colours[static_cast<std::size_t>(stored * row.width + x)];
             const Colour output = written.ColourAt(x, stored);
             exactPixels += output == source;
             if (row.reduction == Reduction::Popularity) {
@@ -134,7 +134,7 @@ TEST_P(PassSequence, ReachesTheReductionItsColourCountCallsFor)
         EXPECT_EQ(exactPixels, pixels);
         std::vector<Colour> newColours;
         std::copy_if(row.colours.begin(), row.colours.end(), std::back_inserter(newColours), [](Colour c) { return c != black; });
-        const std::vector<Colour> entries(written.palette.begin() + 1, written.palette.begin() + 1 + newColours.size());
+        const std::vector<Colour> entries(written.palette.begin() + 1, written.palette.begin() + 1 + static_cast<std::ptrdiff_t>(newColours.size()));
         EXPECT_EQ(entries, newColours) << "entries 1 on hold the new colours in the order first met";
     } else {
         EXPECT_LT(exactPixels, pixels);
@@ -142,7 +142,7 @@ TEST_P(PassSequence, ReachesTheReductionItsColourCountCallsFor)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PassSequence, testing::ValuesIn(PassCases()),
-                         [](const testing::TestParamInfo<PassCase>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<PassCase>& testCase) { return testCase.param.name; });
 
 TEST(TranscolorReadTwice, NameFollowsTheFirstReadAndConversionTheSecond)
 {

@@ -25,7 +25,7 @@ struct WrittenBitmap {
     int IndexAt(int x, int row) const
     {
         const std::size_t stride = static_cast<std::size_t>(bitCount == 8 ? (width + 3) & ~3 : ((width + 1) / 2 + 3) & ~3);
-        const std::uint8_t byte = bytes.at(pixelOffset + row * stride + (bitCount == 8 ? x : x / 2));
+        const std::uint8_t byte = bytes.at(pixelOffset + static_cast<std::size_t>(row) * stride + static_cast<std::size_t>(bitCount == 8 ? x : x / 2));
         if (bitCount == 8)
             return byte;
         return x % 2 == 0 ? byte >> 4 : byte & 0x0F;

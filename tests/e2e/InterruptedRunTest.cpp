@@ -124,7 +124,7 @@ protected:
         for (std::string& entry : environment)
             envp.push_back(entry.data());
         envp.push_back(nullptr);
-        const std::string output = (directory / "output.txt").string();
+        const std::string outputPath = (directory / "output.txt").string();
         int pipes[2];
         if (::pipe2(pipes, O_CLOEXEC) != 0)
             return {};
@@ -144,7 +144,7 @@ protected:
         ::sigprocmask(SIG_SETMASK, &none, nullptr);
         for (const int signal : {SIGTERM, SIGINT, SIGHUP})
             ::signal(signal, SIG_DFL);
-        const int file = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int file = ::open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ::dup2(file, 1);
         ::dup2(file, 2);
         if (pidNamespace == PidNamespace::OwnAsPidOne) {

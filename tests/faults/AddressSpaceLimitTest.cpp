@@ -39,7 +39,7 @@ Bytes ManyColours(int width, int height, std::uint16_t bitCount)
         std::vector<RGBQUAD> table;
         for (int i = 0; i < 256; ++i)
             table.push_back({static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i * 3), static_cast<std::uint8_t>(i * 7), 0});
-        std::vector<std::uint8_t> indices(static_cast<std::size_t>(width) * height);
+        std::vector<std::uint8_t> indices(static_cast<std::size_t>(width * height));
         for (std::size_t i = 0; i < indices.size(); ++i)
             indices[i] = static_cast<std::uint8_t>(i * 13 / 7);
         return IndexedBmp(width, height, table, indices);

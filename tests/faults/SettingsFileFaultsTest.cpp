@@ -31,7 +31,7 @@ const std::string directoryMark = "<directory>";
 
 // The driver's view of the shell, with the settings read from the file.
 struct SettingsShell final : DriverShell {
-    explicit SettingsShell(Settings& settings) : settings(settings) {}
+    explicit SettingsShell(Settings& store) : settings(store) {}
     Settings& settings;
     std::vector<std::string> lines;
 

@@ -24,8 +24,8 @@ struct Picture {
     int width = 0;
     int height = 0;
     std::vector<Colour> pixels;  // row-major, top row first
-    Colour& at(int x, int y) { return pixels[static_cast<std::size_t>(y) * width + x]; }
-    const Colour& at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+    Colour& at(int x, int y) { return pixels[static_cast<std::size_t>(y * width + x)]; }
+    const Colour& at(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
 };
 Picture MakePicture(int width, int height, Colour fill = {});
 
