@@ -1,13 +1,7 @@
 // The whole per-file path under a fuzzer: the input is written as a source
 // file and dropped on the driver, which reads its headers, loads it, runs the
-// passes and writes the output beside it.
-//
-// Two bytes of the file header that every reader ignores (bfReserved1) choose
-// how the input is dropped, so that the fuzzer steers every input down every
-// path at the cost of one drop: byte 6 chooses 256 or 16 colours (bit 0) and
-// the colour count appended or the source overwritten (bit 1); byte 7 keeps
-// the bit count as it stands or sets it to 8, 24, 16 or 32 (its value modulo
-// 5: 0 keeps it, 1 to 4 pick the counts in that order).
+// passes and writes the output beside it. How it is dropped, the input itself
+// chooses (Steering.h).
 //
 // After the drop the directory is checked: a converted file left exactly one
 // complete output (and, unless it was overwritten, its source as it was); any
@@ -16,6 +10,8 @@
 // file: only a source it accepts converts, one it refuses fails with the line
 // of its reason or, for a bit count the driver does not take, is passed over.
 // A breach aborts, so that the fuzzer keeps the input.
+#include "Steering.h"
+
 #include "core/ConversionError.h"
 #include "core/ConversionWorkspace.h"
 #include "core/LittleEndian.h"
@@ -168,15 +164,6 @@ private:
     NullShell m_shell;
 };
 
-// Sets the bit count field, where the input is long enough to hold one.
-void SetBitCount(Bytes& bytes, std::uint16_t bits)
-{
-    if (bytes.size() < 30)
-        return;
-    const std::size_t at = ReadU32(bytes, 14) == 12 ? 24 : 28;
-    WriteU16(bytes, at, bits);
-}
-
 }  // namespace
 }  // namespace pirokel
 
@@ -184,12 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     using namespace pirokel;
     static Harness harness;
-    Bytes source(data, data + size);
-    constexpr std::uint16_t steeredBitCounts[] = {0, 8, 24, 16, 32};
-    const std::uint8_t how = size > 6 ? source[6] : 0;
-    const std::uint16_t bits = size > 7 ? steeredBitCounts[source[7] % 5] : 0;
-    if (bits != 0)
-        SetBitCount(source, bits);
-    harness.Drop(source, {(how & 2) == 0, (how & 1) != 0 ? "1" : "0"});
+    const SteeredDrop drop = Steer({data, size});
+    harness.Drop(drop.source, {drop.appendCount, drop.sixteenColours ? "1" : "0"});
     return 0;
 }

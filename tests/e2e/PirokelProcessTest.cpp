@@ -207,7 +207,7 @@ TEST_F(PirokelProcessTest, OverwriteOptionReplacesTheSource)
 TEST_F(PirokelProcessTest, WithoutPathsAndWithoutADisplayItSaysSoAndFails)
 {
     const Finished finished = RunProgram(program, {}, directory.path());
-    EXPECT_NE(finished.exitStatus, 0);
+    EXPECT_EQ(finished.exitStatus, 2) << "the status the README gives for no display";
     EXPECT_TRUE(finished.standardOutput.empty());
     EXPECT_EQ(std::count(finished.standardError.begin(), finished.standardError.end(), '\n'), 1) << finished.standardError;
     EXPECT_FALSE(fs::exists(programDirectory / "pirokel.ini")) << "nothing is started";

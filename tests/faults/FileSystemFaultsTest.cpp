@@ -7,10 +7,10 @@
 // Faults that need the superuser's powers, or limits the test process must
 // keep, are made in a forked child (see IsolatedChild.h), in whichever way
 // this system allows; the test is skipped only when none does.
-#include "IsolatedChild.h"
 
 #include "driver/ConversionDriver.h"
 #include "tests/driver/FakeDriverShell.h"
+#include "tests/support/IsolatedChild.h"
 #include "tests/support/BmpBuilder.h"
 #include "tests/support/TemporaryDirectory.h"
 
@@ -207,6 +207,7 @@ void ExpectNothingLost(const Drop& drop, const WriteFaultRow& row, std::map<std:
 
 TEST(OutputFaults, UnwritableDirectoryLosesNothing)
 {
+    RowsNotMade notMade;
     for (const WriteFaultRow& row : writeFaultRows) {
         SCOPED_TRACE(row.name);
         TemporaryDirectory directory;
@@ -231,11 +232,14 @@ TEST(OutputFaults, UnwritableDirectoryLosesNothing)
             }
             return DropFile(source, row.setting);
         });
-        if (!child.skipped.empty())
-            GTEST_SKIP() << "cannot make the fault here: " << child.skipped;
+        if (!child.skipped.empty()) {
+            notMade.Add(row.name, child.skipped);
+            continue;
+        }
         if (child.drop)
             ExpectNothingLost(*child.drop, row);
     }
+    notMade.Report();
 }
 
 TEST(OutputFaults, DirectoryAtTheOutputPathLosesNothing)
@@ -261,7 +265,7 @@ TEST(OutputFaults, DirectoryAtTheOutputPathLosesNothing)
 TEST(OutputFaults, FullDiskLosesNothing)
 {
     enum class Limit { SmallTmpfs, FileSizeLimit };
-    int made = 0;
+    RowsNotMade notMade;
     for (const Limit limit : {Limit::SmallTmpfs, Limit::FileSizeLimit}) {
         for (const WriteFaultRow& row : writeFaultRows) {
             SCOPED_TRACE(row.name);
@@ -296,22 +300,21 @@ TEST(OutputFaults, FullDiskLosesNothing)
                 drop.files.erase("filler");
                 return drop;
             });
-            // One way of filling the disk is enough where the other is not allowed.
             if (!child.skipped.empty()) {
-                std::cout << "not made: " << child.skipped << "\n";
+                notMade.Add(std::string(row.name) + (limit == Limit::SmallTmpfs ? ", small tmpfs" : ", file-size limit"),
+                            child.skipped);
                 continue;
             }
-            ++made;
             if (child.drop)
                 ExpectNothingLost(*child.drop, row);
         }
     }
-    if (made == 0)
-        GTEST_SKIP() << "cannot fill a disk here";
+    notMade.Report();
 }
 
 TEST(OutputFaults, FailedRenameOverTheSourceKeepsTheSource)
 {
+    RowsNotMade notMade;
     for (const WriteFaultRow& row : writeFaultRows) {
         if (row.setting.naming == OutputNaming::AppendCount)
             continue;
@@ -333,11 +336,14 @@ TEST(OutputFaults, FailedRenameOverTheSourceKeepsTheSource)
             }
             return DropFile(source, row.setting);
         });
-        if (!child.skipped.empty())
-            GTEST_SKIP() << "cannot make the fault here: " << child.skipped;
+        if (!child.skipped.empty()) {
+            notMade.Add(row.name, child.skipped);
+            continue;
+        }
         if (child.drop)
             ExpectNothingLost(*child.drop, row);
     }
+    notMade.Report();
 }
 
 TEST(SourceFaults, SourceChangedBetweenItsHeaderReadAndItsLoadLosesNothing)
