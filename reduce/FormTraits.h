@@ -22,11 +22,14 @@ struct FormTraits {
 constexpr FormTraits TraitsOf(ReductionForm form)
 {
     switch (form) {
-    case ReductionForm::TrueColourTo256: return {4096, 256, 4, false, false};
-    case ReductionForm::TrueColourTo16: return {512, 16, 3, false, true};
-    case ReductionForm::IndexedTo16: return {512, 16, 3, true, true};
+    case ReductionForm::TrueColourTo256:
+        return {.binCount = 4096, .paletteSize = 256, .keyBits = 4, .indexedSource = false, .packedOutput = false};
+    case ReductionForm::TrueColourTo16:
+        return {.binCount = 512, .paletteSize = 16, .keyBits = 3, .indexedSource = false, .packedOutput = true};
+    case ReductionForm::IndexedTo16:
+        return {.binCount = 512, .paletteSize = 16, .keyBits = 3, .indexedSource = true, .packedOutput = true};
     }
-    return {4096, 256, 4, false, false};
+    return TraitsOf(ReductionForm::TrueColourTo256);
 }
 
 // Bin key of a colour: the top keyBits bits of red, green and blue, red's
