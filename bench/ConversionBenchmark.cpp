@@ -1,6 +1,8 @@
-// Megapixels per second of the three conversion paths, file to file and for
-// the passes alone, beside the I/O floor: reading the source file into memory
-// and writing a file of the output's size.
+// The conversion paths file to file, and each of its steps alone: the load,
+// the passes, the write that replaces the previous output; beside the I/O
+// floor: reading the source file into memory and writing a file of the
+// output's size. The big pictures report megapixels per second; the small
+// photo is the per-file cost of a run of many files.
 #include "BenchmarkPictures.h"
 
 #include "core/BitmapFiles.h"
@@ -19,74 +21,96 @@ namespace {
 namespace fs = std::filesystem;
 using enum ReductionForm;
 
-enum class Path { PhotoTo256, PhotoTo16, TwoHundredTo256, IndexedTo16Path };
+struct Path {
+    fs::path (*source)();
+    ReductionForm form;
+    int side;  // 0: pictureWidth × pictureHeight
+};
 
-fs::path SourceOf(Path path)
+constexpr Path photoTo256{PhotoFile, TrueColourTo256, 0};
+constexpr Path photoTo16{PhotoFile, TrueColourTo16, 0};
+constexpr Path twoHundredTo256{TwoHundredColoursFile, TrueColourTo256, 0};
+constexpr Path indexedTo16{IndexedFile, IndexedTo16, 0};
+constexpr Path smallPhotoTo256{SmallPhotoFile, TrueColourTo256, smallPictureSide};
+
+std::int64_t Width(const Path& path) { return path.side != 0 ? path.side : pictureWidth; }
+std::int64_t Height(const Path& path) { return path.side != 0 ? path.side : pictureHeight; }
+
+std::size_t OutputSize(const Path& path)
 {
-    switch (path) {
-    case Path::PhotoTo256:
-    case Path::PhotoTo16: return PhotoFile();
-    case Path::TwoHundredTo256: return TwoHundredColoursFile();
-    case Path::IndexedTo16Path: return IndexedFile();
-    }
-    return {};
+    const std::int64_t bytes = path.form == TrueColourTo256 ? IndexedStride(Width(path)) * Height(path) + 1078
+                                                            : PackedStride(Width(path)) * Height(path) + 118;
+    return static_cast<std::size_t>(bytes);
 }
 
-std::size_t OutputSize(Path path)
-{
-    const auto pixels = path == Path::PhotoTo256 || path == Path::TwoHundredTo256
-                            ? IndexedStride(pictureWidth) * pictureHeight + 1078
-                            : PackedStride(pictureWidth) * pictureHeight + 118;
-    return static_cast<std::size_t>(pixels);
-}
+std::string OutputOf(const char* name) { return (fs::temp_directory_path() / "pirokel-bench" / name).string(); }
 
-ReductionForm FormOf(Path path)
+void SetRate(benchmark::State& state, const Path& path)
 {
-    switch (path) {
-    case Path::PhotoTo256:
-    case Path::TwoHundredTo256: return TrueColourTo256;
-    case Path::PhotoTo16: return TrueColourTo16;
-    case Path::IndexedTo16Path: return IndexedTo16;
-    }
-    return TrueColourTo256;
-}
-
-void SetRate(benchmark::State& state)
-{
-    state.counters["MPixel/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * pictureWidth * pictureHeight / 1e6,
+    state.counters["MPixel/s"] = benchmark::Counter(static_cast<double>(state.iterations()) *
+                                                        static_cast<double>(Width(path) * Height(path)) / 1e6,
                                                     benchmark::Counter::kIsRate);
+}
+
+void Load(benchmark::State& state, ConversionWorkspace& w, const Path& path, const std::string& source)
+{
+    if (!(path.form == IndexedTo16 ? LoadIndexedSource(w, source) : LoadTrueColourSource(w, source)))
+        state.SkipWithError("load failed");
+}
+
+void Write(benchmark::State& state, ConversionWorkspace& w, const Path& path, const std::string& output)
+{
+    if (!(path.form == TrueColourTo256 ? WriteBitmap8(w, output) : WriteBitmap4(w, output)))
+        state.SkipWithError("write failed");
 }
 
 void FileToFile(benchmark::State& state, Path path)
 {
-    const std::string source = SourceOf(path).string();
-    const std::string output = (fs::temp_directory_path() / "pirokel-bench" / "out.bmp").string();
+    const std::string source = path.source().string();
+    const std::string output = OutputOf("out.bmp");
     auto w = std::make_unique<ConversionWorkspace>();
     Reducer reducer;
-    const bool indexed = path == Path::IndexedTo16Path;
-    const bool sixteen = path == Path::PhotoTo16 || indexed;
     for (auto _ : state) {
-        auto loaded = indexed ? LoadIndexedSource(*w, source) : LoadTrueColourSource(*w, source);
-        if (!loaded)
-            state.SkipWithError("load failed");
-        ReduceToPalette(*w, FormOf(path), reducer);
-        auto written = sixteen ? WriteBitmap4(*w, output) : WriteBitmap8(*w, output);
-        if (!written)
-            state.SkipWithError("write failed");
+        Load(state, *w, path, source);
+        ReduceToPalette(*w, path.form, reducer);
+        Write(state, *w, path, output);
     }
-    SetRate(state);
+    SetRate(state, path);
+}
+
+void LoadAlone(benchmark::State& state, Path path)
+{
+    const std::string source = path.source().string();
+    auto w = std::make_unique<ConversionWorkspace>();
+    for (auto _ : state)
+        Load(state, *w, path, source);
+    SetRate(state, path);
 }
 
 void PassesAlone(benchmark::State& state, Path path)
 {
     auto w = std::make_unique<ConversionWorkspace>();
     Reducer reducer;
-    const std::string source = SourceOf(path).string();
-    if (!(path == Path::IndexedTo16Path ? LoadIndexedSource(*w, source) : LoadTrueColourSource(*w, source)))
-        state.SkipWithError("load failed");
+    Load(state, *w, path, path.source().string());
     for (auto _ : state)
-        ReduceToPalette(*w, FormOf(path), reducer);
-    SetRate(state);
+        ReduceToPalette(*w, path.form, reducer);
+    SetRate(state, path);
+}
+
+// Each write replaces the output of the one before, as a second run does.
+void WriteAlone(benchmark::State& state, Path path)
+{
+    auto w = std::make_unique<ConversionWorkspace>();
+    Reducer reducer;
+    Load(state, *w, path, path.source().string());
+    ReduceToPalette(*w, path.form, reducer);
+    const std::string output = OutputOf("written.bmp");
+    const BITMAPINFOHEADER loaded = w->infoHeader;
+    for (auto _ : state) {
+        w->infoHeader = loaded;
+        Write(state, *w, path, output);
+    }
+    SetRate(state, path);
 }
 
 // The floor under any conversion: the source read whole into memory and a
@@ -94,8 +118,8 @@ void PassesAlone(benchmark::State& state, Path path)
 // the workspace's do, so both sides pay the same for memory.
 void IoFloor(benchmark::State& state, Path path)
 {
-    const fs::path source = SourceOf(path);
-    const fs::path output = fs::temp_directory_path() / "pirokel-bench" / "floor.bmp";
+    const fs::path source = path.source();
+    const fs::path output = OutputOf("floor.bmp");
     const std::size_t sourceSize = fs::file_size(source);
     const std::size_t outputSize = OutputSize(path);
     auto outputBytes = std::make_unique<std::uint8_t[]>(outputSize);
@@ -112,19 +136,22 @@ void IoFloor(benchmark::State& state, Path path)
             state.SkipWithError("write failed");
         std::fclose(out);
     }
-    SetRate(state);
+    SetRate(state, path);
 }
 
-#define PIROKEL_PATHS(registerPath)                         \
-    registerPath(PhotoTo256, Path::PhotoTo256)              \
-    registerPath(PhotoTo16, Path::PhotoTo16)                \
-    registerPath(TwoHundredColoursTo256, Path::TwoHundredTo256) \
-    registerPath(IndexedTo16, Path::IndexedTo16Path)
+#define PIROKEL_PATHS(registerPath)                   \
+    registerPath(PhotoTo256, photoTo256)              \
+    registerPath(PhotoTo16, photoTo16)                \
+    registerPath(TwoHundredColoursTo256, twoHundredTo256) \
+    registerPath(IndexedTo16, indexedTo16)            \
+    registerPath(SmallPhotoTo256, smallPhotoTo256)
 
-#define PIROKEL_REGISTER(name, path)                                                           \
-    BENCHMARK_CAPTURE(IoFloor, name, path)->Unit(benchmark::kMillisecond)->UseRealTime();     \
-    BENCHMARK_CAPTURE(FileToFile, name, path)->Unit(benchmark::kMillisecond)->UseRealTime();  \
-    BENCHMARK_CAPTURE(PassesAlone, name, path)->Unit(benchmark::kMillisecond)->UseRealTime();
+#define PIROKEL_REGISTER(name, path)                                                                \
+    BENCHMARK_CAPTURE(IoFloor, name, path)->Unit(benchmark::kMillisecond)->UseRealTime();          \
+    BENCHMARK_CAPTURE(FileToFile, name, path)->Unit(benchmark::kMillisecond)->UseRealTime();       \
+    BENCHMARK_CAPTURE(LoadAlone, name, path)->Unit(benchmark::kMillisecond)->UseRealTime();        \
+    BENCHMARK_CAPTURE(PassesAlone, name, path)->Unit(benchmark::kMillisecond)->UseRealTime();      \
+    BENCHMARK_CAPTURE(WriteAlone, name, path)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 PIROKEL_PATHS(PIROKEL_REGISTER)
 
