@@ -1,13 +1,14 @@
 // The popularity palette: count the pixels of each colour bin, then put the
-// most populated bins first with an exchange selection. The selection is not a
-// sort: which of several equally populated bins comes first depends on the
-// exchanges made before, and every output depends on that order, so the loop
-// below is the exact rule and must not be replaced by a sort or a heap.
+// most populated bins first with the exchange selection (ExchangeSelection.h).
+// The selection is not a sort: which of several equally populated bins comes
+// first depends on the exchanges made before, and every output depends on
+// that order.
 //
 // The counting walk also notes the first pixel of every bin, which is all the
 // mapping pass needs to know of the walk's order.
 #include "Passes.h"
 
+#include "ExchangeSelection.h"
 #include "FormTraits.h"
 #include "RowBands.h"
 
@@ -16,7 +17,6 @@
 #include <cstdint>
 #include <memory>
 #include <span>
-#include <utility>
 #include <vector>
 
 namespace pirokel {
@@ -162,17 +162,13 @@ void BuildPopularPalette(ConversionWorkspace& workspace, ReductionForm form, Wor
         workspace.binSlot[static_cast<std::size_t>(k)] = static_cast<std::int16_t>(2 * paletteSize);
     }
 
-    // Exchange selection: position i takes every later record whose count is
-    // strictly larger than what it holds at that moment, and the displaced
-    // record moves to where the larger one stood.
-    for (int i = 0; i < paletteSize; ++i) {
-        HistogramBin& top = histogram[static_cast<std::size_t>(i)];
-        for (int k = i + 1; k < binCount; ++k) {
-            if (top.count < histogram[static_cast<std::size_t>(k)].count)
-                std::swap(top, histogram[static_cast<std::size_t>(k)]);
-        }
-        workspace.binSlot[static_cast<std::size_t>(top.key)] = static_cast<std::int16_t>(paletteSize + i);
-    }
+    // Records 0..P-1 now hold the winners in palette order, as the exchange
+    // loop leaves them. What records P..N-1 hold is left to the selection:
+    // only the winners and binSlot are read after this pass.
+    SelectByExchanges(std::span(histogram).first(static_cast<std::size_t>(binCount)), paletteSize);
+    for (int i = 0; i < paletteSize; ++i)
+        workspace.binSlot[static_cast<std::size_t>(histogram[static_cast<std::size_t>(i)].key)] =
+            static_cast<std::int16_t>(paletteSize + i);
 
     std::span<RGBQUAD> palette = TargetPalette(workspace, traits);
     for (int i = 0; i < paletteSize; ++i) {

@@ -54,7 +54,19 @@ void FillIndexed(ConversionWorkspace& w, int width, int height, std::mt19937& ra
     PutIndexed(w, width, height, table, indices);
 }
 
-void ExpectSameWorkspace(const ConversionWorkspace& engine, const ConversionWorkspace& reference, int file)
+// The number of histogram records that hold winners after the last file that
+// went through the popularity pass: what the others hold is the selection's
+// own (ExchangeSelection.h), and nothing reads them.
+std::size_t WinnersAfter(ReductionForm form, const ConversionWorkspace& reduced, std::size_t before)
+{
+    if (form == ReductionForm::TrueColourTo16 || (form == ReductionForm::IndexedTo16 && reduced.colourCount > 15))
+        return 16;
+    if (form == ReductionForm::TrueColourTo256 && reduced.colourCount > 255)
+        return 256;
+    return before;
+}
+
+void ExpectSameWorkspace(const ConversionWorkspace& engine, const ConversionWorkspace& reference, std::size_t winners, int file)
 {
     SCOPED_TRACE("file " + std::to_string(file));
     EXPECT_EQ(engine.colourCount, reference.colourCount);
@@ -63,7 +75,7 @@ void ExpectSameWorkspace(const ConversionWorkspace& engine, const ConversionWork
     EXPECT_EQ(0, std::memcmp(engine.palette256.data(), reference.palette256.data(), sizeof engine.palette256));
     EXPECT_EQ(0, std::memcmp(engine.palette16.data(), reference.palette16.data(), sizeof engine.palette16));
     EXPECT_EQ(engine.binSlot, reference.binSlot);
-    for (std::size_t k = 0; k < engine.histogram.size(); ++k) {
+    for (std::size_t k = 0; k < winners; ++k) {
         ASSERT_EQ(engine.histogram[k].count, reference.histogram[k].count) << "bin record " << k;
         ASSERT_EQ(engine.histogram[k].key, reference.histogram[k].key) << "bin record " << k;
     }
@@ -92,6 +104,7 @@ TEST(EngineMatchesReference, SequencesOfFilesGiveIdenticalWorkspaces)
         {ReductionForm::TrueColourTo16, 1, 1, Style::Noise, 0},
     };
     int file = 0;
+    std::size_t winners = 0;
     for (const Case& c : cases) {
         ++file;
         std::mt19937 pictureRandom(random());
@@ -106,7 +119,8 @@ TEST(EngineMatchesReference, SequencesOfFilesGiveIdenticalWorkspaces)
         }
         ReduceToPalette(*engine, c.form, reducer);
         ReferenceReduceToPalette(*reference, c.form);
-        ExpectSameWorkspace(*engine, *reference, file);
+        winners = WinnersAfter(c.form, *reference, winners);
+        ExpectSameWorkspace(*engine, *reference, winners, file);
     }
 }
 
@@ -123,7 +137,7 @@ TEST(EngineMatchesReference, IndexedSourceWithFewColoursInManyBands)
         FillIndexed(*reference, 1500, 500, b, used, false);
         ReduceToPalette(*engine, ReductionForm::IndexedTo16, reducer);
         ReferenceReduceToPalette(*reference, ReductionForm::IndexedTo16);
-        ExpectSameWorkspace(*engine, *reference, used);
+        ExpectSameWorkspace(*engine, *reference, WinnersAfter(ReductionForm::IndexedTo16, *reference, 0), used);
     }
 }
 

@@ -101,6 +101,18 @@ void ReferenceExactPalette(ConversionWorkspace& w, ReductionForm form)
     w.colourCount = static_cast<std::int16_t>(n);
 }
 
+void ReferenceExchangeSelection(std::span<HistogramBin> records, int winners)
+{
+    const auto n = static_cast<int>(records.size());
+    for (int i = 0; i < winners; ++i)
+        for (int k = i + 1; k < n; ++k)
+            if (records[static_cast<std::size_t>(i)].count < records[static_cast<std::size_t>(k)].count) {
+                HistogramBin t = records[static_cast<std::size_t>(i)];
+                records[static_cast<std::size_t>(i)] = records[static_cast<std::size_t>(k)];
+                records[static_cast<std::size_t>(k)] = t;
+            }
+}
+
 void ReferencePopularPalette(ConversionWorkspace& w, ReductionForm form)
 {
     const Form f = Of(form);
@@ -115,15 +127,9 @@ void ReferencePopularPalette(ConversionWorkspace& w, ReductionForm form)
             PixelColour(w, f, y, x, b, g, r);
             ++Bin(w, Key(f, b, g, r)).count;
         }
-    for (int i = 0; i < f.p; ++i) {
-        for (int k = i + 1; k < f.n; ++k)
-            if (Bin(w, i).count < Bin(w, k).count) {
-                HistogramBin t = Bin(w, i);
-                Bin(w, i) = Bin(w, k);
-                Bin(w, k) = t;
-            }
+    ReferenceExchangeSelection(std::span(w.histogram).first(static_cast<std::size_t>(f.n)), f.p);
+    for (int i = 0; i < f.p; ++i)
         Slot(w, Bin(w, i).key) = static_cast<std::int16_t>(f.p + i);
-    }
     RGBQUAD* palette = Palette(w, f);
     for (int i = 0; i < f.p; ++i) {
         const int key = Bin(w, i).key;

@@ -6,9 +6,14 @@
 #include "core/ConversionWorkspace.h"
 #include "reduce/ReductionForm.h"
 
+#include <span>
+
 namespace pirokel::test {
 
 void ReferenceExactPalette(ConversionWorkspace& w, ReductionForm form);
+// The exchange loop itself, over every record: position i takes every later
+// record whose count is larger than what it holds, for i below winners.
+void ReferenceExchangeSelection(std::span<HistogramBin> records, int winners);
 void ReferencePopularPalette(ConversionWorkspace& w, ReductionForm form);
 void ReferenceMapToPalette(ConversionWorkspace& w, ReductionForm form);
 // The pass sequence of a form as the rules give it: the exact pass where the
