@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <string>
 
 namespace pirokel::bench {
 namespace {
@@ -138,6 +139,27 @@ void IoFloor(benchmark::State& state, Path path)
     }
     SetRate(state, path);
 }
+
+// The passes over photos of side × side pixels with at most the given number
+// of parts a pass: where the parts a thread each begin to pay for themselves.
+void PassesByParts(benchmark::State& state)
+{
+    const int side = static_cast<int>(state.range(0));
+    const fs::path source = fs::temp_directory_path() / "pirokel-bench" / ("photo-" + std::to_string(side) + ".bmp");
+    if (!fs::exists(source))
+        WritePhoto(source, side, side, 1);
+    auto w = std::make_unique<ConversionWorkspace>();
+    Reducer reducer(static_cast<int>(state.range(1)));
+    if (!LoadTrueColourSource(*w, source.string()))
+        state.SkipWithError("load failed");
+    for (auto _ : state)
+        ReduceToPalette(*w, TrueColourTo256, reducer);
+    state.counters["MPixel/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * side * side / 1e6,
+                                                    benchmark::Counter::kIsRate);
+}
+BENCHMARK(PassesByParts)
+    ->ArgsProduct({{256, 362, 512, 724, 1024, 1448, 2048}, {1, 2, 4, 15}})
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
 
 #define PIROKEL_PATHS(registerPath)                   \
     registerPath(PhotoTo256, photoTo256)              \

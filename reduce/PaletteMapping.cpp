@@ -25,67 +25,101 @@ namespace {
 
 constexpr std::uint64_t notMet = BinFirstPixel::notMet;
 
-int Distance(const RGBQUAD& entry, const RGBQUAD& corner)
+// The target palette as the walk sees it, one array a channel, so that the
+// nearest search runs over every entry at once. 16-bit lanes: a channel's
+// difference and its square (at most 255²) fit them.
+struct PaletteChannels {
+    std::array<std::int16_t, 256> blue{}, green{}, red{};
+
+    void Set(std::size_t entry, std::uint8_t b, std::uint8_t g, std::uint8_t r)
+    {
+        blue[entry] = b, green[entry] = g, red[entry] = r;
+    }
+};
+
+std::uint16_t Square(int entryChannel, int targetChannel)
 {
-    const int blue = entry.rgbBlue - corner.rgbBlue;
-    const int green = entry.rgbGreen - corner.rgbGreen;
-    const int red = entry.rgbRed - corner.rgbRed;
-    return blue * blue + green * green + red * red;
+    const auto difference = static_cast<std::int16_t>(entryChannel - targetChannel);
+    return static_cast<std::uint16_t>(difference * difference);
 }
 
-// Decides every bin that occurs, as the walk would at its first pixel.
+// The entry nearest to a bin's corner colour, the lowest on ties: distance
+// and entry are one number, distance × 256 + entry, so that the smallest
+// number names it (the largest distance, 3 × 255², leaves room for that).
+int NearestEntry(const PaletteChannels& palette, int paletteSize, const RGBQUAD& corner)
+{
+    std::int32_t best = std::numeric_limits<std::int32_t>::max();
+    for (int e = 0; e < paletteSize; ++e) {
+        const auto entry = static_cast<std::size_t>(e);
+        const std::int32_t distance = std::int32_t{Square(palette.blue[entry], corner.rgbBlue)} +
+                                      Square(palette.green[entry], corner.rgbGreen) + Square(palette.red[entry], corner.rgbRed);
+        best = std::min(best, distance << 8 | e);
+    }
+    return best & 0xFF;
+}
+
+// A bin's first pixel, by where the walk meets it.
+struct Meeting {
+    std::uint64_t position;
+    int key;
+};
+
+// Nearest searches worth a thread of their own: below this many distances a
+// part costs more to hand over than it saves.
+constexpr std::int64_t minimumDistancesPerPart = std::int64_t{1} << 17;
+
+// Decides every bin that occurs, in the order the walk meets their first
+// pixels: a winner's entry takes the exact colour of its first pixel, any
+// other bin the entry nearest to its corner among the palette as it stands.
 void DecideBins(ConversionWorkspace& workspace, const FormTraits& traits, WorkerThreads& workers, const BinFirstPixels& first)
 {
     const int paletteSize = traits.paletteSize;
     std::span<RGBQUAD> palette = TargetPalette(workspace, traits);
     auto& binSlot = workspace.binSlot;
 
-    // When each entry stops holding its corner colour: the first pixel of its
-    // winning bin, or never.
-    std::vector<RGBQUAD> corner(palette.begin(), palette.begin() + paletteSize);
-    std::vector<std::uint64_t> refinedAt(static_cast<std::size_t>(paletteSize), notMet);
-    std::vector<int> losers;
-    for (int key = 0; key < traits.binCount; ++key) {
-        const BinFirstPixel& pixel = first[static_cast<std::size_t>(key)];
-        if (pixel.position == notMet)
-            continue;
-        const int slot = binSlot[static_cast<std::size_t>(key)];
-        if (slot >= paletteSize && slot < 2 * paletteSize) {
-            const int entry = slot - paletteSize;
-            refinedAt[static_cast<std::size_t>(entry)] = pixel.position;
-            SetColour(palette[static_cast<std::size_t>(entry)], pixel.blue, pixel.green, pixel.red);
-            binSlot[static_cast<std::size_t>(key)] = static_cast<std::int16_t>(entry);
-        } else if (slot >= 2 * paletteSize) {
-            losers.push_back(key);
-        }
-    }
+    std::vector<Meeting> met;
+    for (int key = 0; key < traits.binCount; ++key)
+        if (first[static_cast<std::size_t>(key)].position != notMet)
+            met.push_back({first[static_cast<std::size_t>(key)].position, key});
+    std::ranges::sort(met, {}, &Meeting::position);  // positions are unique: one pixel, one bin
 
-    // A losing bin sees each entry as it stood when the bin's first pixel was
-    // met. Positions are unique per pixel, so "before" is never ambiguous.
-    auto nearest = [&](int key) {
-        const std::uint64_t when = first[static_cast<std::size_t>(key)].position;
-        const RGBQUAD target = CornerColour(traits, key);
-        int best = std::numeric_limits<int>::max();
-        int bestEntry = 0;
-        for (int e = 0; e < paletteSize; ++e) {
-            const RGBQUAD& seen = refinedAt[static_cast<std::size_t>(e)] < when ? palette[static_cast<std::size_t>(e)]
-                                                                              : corner[static_cast<std::size_t>(e)];
-            const int distance = Distance(seen, target);
-            if (distance < best) {
-                best = distance;
-                bestEntry = e;
+    auto isWinner = [&](int key) { return binSlot[static_cast<std::size_t>(key)] < 2 * paletteSize; };
+    PaletteChannels corners;
+    for (std::size_t e = 0; e < static_cast<std::size_t>(paletteSize); ++e)
+        corners.Set(e, palette[e].rgbBlue, palette[e].rgbGreen, palette[e].rgbRed);
+
+    // The losers' searches do not change the palette, so the walk can be
+    // split: each part starts from the corners with the winners met before
+    // its first bin already refined, and walks its own bins in order.
+    const auto losers = static_cast<std::int64_t>(std::ranges::count_if(met, [&](const Meeting& m) { return !isWinner(m.key); }));
+    const int parts = workers.PartsFor(losers * paletteSize, minimumDistancesPerPart);
+    std::vector<std::int16_t> decided(met.size());
+    workers.Run(parts, [&](int part) {
+        const std::size_t begin = met.size() * static_cast<std::size_t>(part) / static_cast<std::size_t>(parts);
+        const std::size_t end = met.size() * static_cast<std::size_t>(part + 1) / static_cast<std::size_t>(parts);
+        PaletteChannels seen = corners;
+        for (std::size_t i = 0; i < end; ++i) {
+            const int key = met[i].key;
+            const BinFirstPixel& pixel = first[static_cast<std::size_t>(key)];
+            if (isWinner(key)) {
+                const auto entry = static_cast<std::size_t>(binSlot[static_cast<std::size_t>(key)] - paletteSize);
+                seen.Set(entry, pixel.blue, pixel.green, pixel.red);
+                if (i >= begin)
+                    decided[i] = static_cast<std::int16_t>(entry);
+            } else if (i >= begin) {
+                decided[i] = static_cast<std::int16_t>(NearestEntry(seen, paletteSize, CornerColour(traits, key)));
             }
         }
-        return bestEntry;
-    };
-    std::vector<std::int16_t> answers(losers.size());
-    const int bandCount = losers.size() > 256 ? RowBandCount(workers, std::int64_t{1} << 20, 64) : 1;
-    ForEachRowBand(workers, static_cast<std::int64_t>(losers.size()), bandCount, [&](const RowBand& band) {
-        for (std::int64_t i = band.firstRow; i < band.endRow; ++i)
-            answers[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(nearest(losers[static_cast<std::size_t>(i)]));
     });
-    for (std::size_t i = 0; i < losers.size(); ++i)
-        binSlot[static_cast<std::size_t>(losers[i])] = answers[i];
+
+    for (std::size_t i = 0; i < met.size(); ++i) {
+        const auto key = static_cast<std::size_t>(met[i].key);
+        if (isWinner(met[i].key)) {
+            const BinFirstPixel& pixel = first[key];
+            SetColour(palette[static_cast<std::size_t>(decided[i])], pixel.blue, pixel.green, pixel.red);
+        }
+        binSlot[key] = decided[i];
+    }
 }
 
 void StoreIndices(ConversionWorkspace& workspace, const FormTraits& traits, WorkerThreads& workers)

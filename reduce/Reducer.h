@@ -16,6 +16,9 @@
 namespace pirokel {
 
 struct Reducer {
+    // At most maximumParts parts a pass (0: one a core).
+    explicit Reducer(int maximumParts = 0) : workers(maximumParts) {}
+
     WorkerThreads workers;
     // On the heap: at 64 KiB the notes would not fit a small stack.
     std::unique_ptr<BinFirstPixels> firstPixels = std::make_unique<BinFirstPixels>();

@@ -15,8 +15,10 @@ struct RowBand {
     std::int64_t endRow = 0;
 };
 
-// Enough pixels per band that waking a thread pays for itself.
-inline constexpr std::int64_t minimumPixelsPerBand = std::int64_t{1} << 18;
+// Enough pixels per band that waking a thread pays for itself: measured with
+// the benchmark's PassesByParts, a photo of twice this many pixels takes as
+// long in two bands as in one, and larger ones gain from every band.
+inline constexpr std::int64_t minimumPixelsPerBand = std::int64_t{1} << 16;
 
 inline int RowBandCount(const WorkerThreads& workers, std::int64_t width, std::int64_t height)
 {

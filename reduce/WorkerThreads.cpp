@@ -23,11 +23,16 @@ struct StartArguments {
 
 }  // namespace
 
+// The core count is read once: the system reads it from a file each time.
+WorkerThreads::WorkerThreads(int maximumParts)
+    : m_maximumParts(std::min(64, maximumParts > 0 ? maximumParts : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()))))
+{
+}
+
 int WorkerThreads::PartsFor(std::int64_t units, std::int64_t minimumUnitsPerPart) const
 {
     const std::int64_t byUnits = std::max<std::int64_t>(1, units / std::max<std::int64_t>(1, minimumUnitsPerPart));
-    const std::int64_t cores = std::max<unsigned>(1, std::thread::hardware_concurrency());
-    return static_cast<int>(std::min({byUnits, cores, std::int64_t{64}}));
+    return static_cast<int>(std::min<std::int64_t>(byUnits, m_maximumParts));
 }
 
 void WorkerThreads::Run(int parts, const std::function<void(int)>& work)

@@ -16,7 +16,8 @@ namespace pirokel {
 
 class WorkerThreads {
 public:
-    WorkerThreads() = default;
+    // At most maximumParts parts a job (0: one a core).
+    explicit WorkerThreads(int maximumParts = 0);
     WorkerThreads(const WorkerThreads&) = delete;
     WorkerThreads& operator=(const WorkerThreads&) = delete;
     ~WorkerThreads();
@@ -36,6 +37,7 @@ private:
     void Serve(int part);
     void RunPart(const std::function<void(int)>& work, int part);
 
+    const int m_maximumParts;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::condition_variable m_done;

@@ -81,12 +81,10 @@ void ExpectSameWorkspace(const ConversionWorkspace& engine, const ConversionWork
     }
 }
 
-TEST(EngineMatchesReference, SequencesOfFilesGiveIdenticalWorkspaces)
+// With one part a pass and with fifteen (on any machine: parts are not
+// cores), so that a result never depends on how the rows were split.
+TEST(EngineMatchesReference, SequencesOfFilesGiveIdenticalWorkspacesWithOneWorkerAndWithMany)
 {
-    std::mt19937 random(20261220);
-    auto engine = NewWorkspace();
-    auto reference = NewWorkspace();
-    Reducer reducer;
     struct Case { ReductionForm form; int width, height; Style style; int colours; };
     const Case cases[] = {
         {ReductionForm::IndexedTo16, 37, 11, Style::FewColours, 0},
@@ -103,24 +101,31 @@ TEST(EngineMatchesReference, SequencesOfFilesGiveIdenticalWorkspaces)
         {ReductionForm::TrueColourTo256, 1000, 600, Style::Gradient, 0},
         {ReductionForm::TrueColourTo16, 1, 1, Style::Noise, 0},
     };
-    int file = 0;
-    std::size_t winners = 0;
-    for (const Case& c : cases) {
-        ++file;
-        std::mt19937 pictureRandom(random());
-        std::mt19937 copy = pictureRandom;
-        if (c.form == ReductionForm::IndexedTo16) {
-            const int used = file % 2 ? 12 : 256;
-            FillIndexed(*engine, c.width, c.height, pictureRandom, used, file % 4 == 3);
-            FillIndexed(*reference, c.width, c.height, copy, used, file % 4 == 3);
-        } else {
-            FillTrueColour(*engine, c.width, c.height, c.style, pictureRandom, c.colours);
-            FillTrueColour(*reference, c.width, c.height, c.style, copy, c.colours);
+    for (const int parts : {1, 15}) {
+        SCOPED_TRACE(std::to_string(parts) + " parts a pass");
+        std::mt19937 random(20261220);
+        auto engine = NewWorkspace();
+        auto reference = NewWorkspace();
+        Reducer reducer(parts);
+        int file = 0;
+        std::size_t winners = 0;
+        for (const Case& c : cases) {
+            ++file;
+            std::mt19937 pictureRandom(random());
+            std::mt19937 copy = pictureRandom;
+            if (c.form == ReductionForm::IndexedTo16) {
+                const int used = file % 2 ? 12 : 256;
+                FillIndexed(*engine, c.width, c.height, pictureRandom, used, file % 4 == 3);
+                FillIndexed(*reference, c.width, c.height, copy, used, file % 4 == 3);
+            } else {
+                FillTrueColour(*engine, c.width, c.height, c.style, pictureRandom, c.colours);
+                FillTrueColour(*reference, c.width, c.height, c.style, copy, c.colours);
+            }
+            ReduceToPalette(*engine, c.form, reducer);
+            ReferenceReduceToPalette(*reference, c.form);
+            winners = WinnersAfter(c.form, *reference, winners);
+            ExpectSameWorkspace(*engine, *reference, winners, file);
         }
-        ReduceToPalette(*engine, c.form, reducer);
-        ReferenceReduceToPalette(*reference, c.form);
-        winners = WinnersAfter(c.form, *reference, winners);
-        ExpectSameWorkspace(*engine, *reference, winners, file);
     }
 }
 
