@@ -154,6 +154,9 @@ FileResult ReadPixels(InputFile& file, const SourceLayout& layout, PixelBuffer& 
             return std::unexpected(ConversionError::CorruptPixelData);
         if (result == RunLengthResult::Truncated)
             return std::unexpected(ConversionError::TruncatedPixels);
+    } else if (auto mapped = layout.topDown ? std::nullopt : MappedBytes::Map(file, layout.pixelOffset, layout.pixelBytes)) {
+        // Rows as the passes read them, where the file's pages already are.
+        pixels.AssignMapped(std::move(*mapped));
     } else {
         pixels.AssignForOverwrite(DecodedSize(layout));
         if (!file.ReadAt(layout.pixelOffset, pixels.bytes()))
@@ -290,7 +293,7 @@ FileResult WriteIndexedBitmap(ConversionWorkspace& workspace, const std::string&
 
 }  // namespace
 
-FileResult ReadBitmapHeaders(ConversionWorkspace& workspace, const std::string& path)
+std::expected<SourceHeaders, ConversionError> ReadSourceHeaders(const std::string& path)
 {
     auto file = InputFile::Open(path);
     if (!file)
@@ -301,7 +304,18 @@ FileResult ReadBitmapHeaders(ConversionWorkspace& workspace, const std::string& 
     auto header = ReadInfoHeader(head->Bytes());
     if (!header)
         return std::unexpected(header.error());
-    workspace.infoHeader = *header;
+    FileResult limits;
+    if (auto layout = DescribeSource(head->Bytes(), file->Length()); !layout)
+        limits = std::unexpected(layout.error());
+    return SourceHeaders{*header, limits};
+}
+
+FileResult ReadBitmapHeaders(ConversionWorkspace& workspace, const std::string& path)
+{
+    auto headers = ReadSourceHeaders(path);
+    if (!headers)
+        return std::unexpected(headers.error());
+    workspace.infoHeader = headers->infoHeader;
     return {};
 }
 
@@ -321,6 +335,13 @@ FileResult LoadTrueColourSource(ConversionWorkspace& workspace, const std::strin
 FileResult LoadIndexedSource(ConversionWorkspace& workspace, const std::string& path)
 {
     return LoadSource(workspace, path, SourceKind::Indexed);
+}
+
+FileResult SourceReadWhole(const ConversionWorkspace& workspace)
+{
+    if (!workspace.sourcePixels.ReadWhole())
+        return std::unexpected(ConversionError::ReadFailed);
+    return {};
 }
 
 FileResult WriteBitmap8(ConversionWorkspace& workspace, const std::string& outputPath)

@@ -14,6 +14,15 @@ namespace pirokel {
 
 using FileResult = std::expected<void, ConversionError>;
 
+// What a source's first bytes say: the info header as the driver dispatches
+// on it, and whether the loads take the file (CheckSourceLimits), both read in
+// one go.
+struct SourceHeaders {
+    BITMAPINFOHEADER infoHeader;
+    FileResult limits;
+};
+std::expected<SourceHeaders, ConversionError> ReadSourceHeaders(const std::string& path);
+
 // Reads the file header (dropped) and the info header into infoHeader.
 FileResult ReadBitmapHeaders(ConversionWorkspace& workspace, const std::string& path);
 
@@ -24,12 +33,19 @@ FileResult CheckSourceLimits(const std::string& path);
 
 // Loads a true-colour source (16, 24 or 32 bits): headers into infoHeader,
 // pixel rows into sourcePixels, both as the 24-bit file of the same picture
-// would give them.
+// would give them. The rows of an uncompressed bottom-up source are, on
+// Linux, a view of the mapped file: see SourceReadWhole.
 FileResult LoadTrueColourSource(ConversionWorkspace& workspace, const std::string& path);
 
 // Loads an 8-bit source: headers, the colour table into palette256 (all four
-// bytes of every entry the file holds), the pixel rows into sourcePixels.
+// bytes of every entry the file holds), the pixel rows into sourcePixels (a
+// view of the mapped file as for true colour).
 FileResult LoadIndexedSource(ConversionWorkspace& workspace, const std::string& path);
+
+// Whether every byte of the loaded source was there to be read. A mapped
+// source that shrinks while it is converted reads as zeros where its bytes
+// went missing; what the passes made of it is no picture to write.
+FileResult SourceReadWhole(const ConversionWorkspace& workspace);
 
 // Write the 8-bit file (palette256) or the 4-bit file (palette16) from
 // outputPixels. The new file is written completely under a temporary name

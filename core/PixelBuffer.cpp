@@ -2,18 +2,28 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace pirokel {
 
 void PixelBuffer::Release()
 {
+    m_mapped.reset();
     m_bytes.reset();
     m_size = 0;
     m_capacity = 0;
 }
 
+void PixelBuffer::AssignMapped(MappedBytes mapped)
+{
+    Release();
+    m_size = mapped.size();
+    m_mapped = std::move(mapped);
+}
+
 bool PixelBuffer::Reuse(std::size_t size)
 {
+    m_mapped.reset();
     if (m_bytes == nullptr || size > m_capacity || size < m_capacity / 2)
         return false;
     m_size = size;

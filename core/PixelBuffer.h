@@ -2,13 +2,18 @@
 // touching its bytes: a fresh zeroed buffer comes from calloc, whose large
 // blocks are untouched zero pages, and a buffer that is about to be filled
 // completely is not zeroed first. A buffer whose allocation already fits the
-// new size keeps it, since fresh memory is costly to map in.
+// new size keeps it, since fresh memory is costly to map in. A source's
+// buffer may instead be a view of the file's mapped bytes, which is read and
+// never written.
 #pragma once
+
+#include "FileAccess.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <span>
 
 namespace pirokel {
@@ -19,14 +24,23 @@ public:
     void AssignZeroed(std::size_t size);
     // Fresh size whose bytes the caller overwrites in full before reading.
     void AssignForOverwrite(std::size_t size);
+    // The mapped bytes, read only, held until the buffer is given a fresh
+    // size or released; the allocation the buffer held is freed.
+    void AssignMapped(MappedBytes mapped);
     void Release();
 
-    std::uint8_t* data() { return m_bytes.get(); }
-    const std::uint8_t* data() const { return m_bytes.get(); }
+    // Every byte was there to be read: false only for a view of mapped bytes
+    // whose file shrank under it (the bytes it lost read as zeros).
+    bool ReadWhole() const { return !m_mapped || m_mapped->ReadWhole(); }
+    bool IsMapped() const { return m_mapped.has_value(); }
+
+    // Not to be written through while the buffer is a view of mapped bytes.
+    std::uint8_t* data() { return m_mapped ? const_cast<std::uint8_t*>(m_mapped->data()) : m_bytes.get(); }
+    const std::uint8_t* data() const { return m_mapped ? m_mapped->data() : m_bytes.get(); }
     std::size_t size() const { return m_size; }
     bool empty() const { return m_size == 0; }
-    std::uint8_t& operator[](std::size_t index) { return m_bytes[index]; }
-    std::uint8_t operator[](std::size_t index) const { return m_bytes[index]; }
+    std::uint8_t& operator[](std::size_t index) { return data()[index]; }
+    std::uint8_t operator[](std::size_t index) const { return data()[index]; }
     std::span<std::uint8_t> bytes() { return {data(), m_size}; }
     std::span<const std::uint8_t> bytes() const { return {data(), m_size}; }
 
@@ -40,6 +54,7 @@ private:
     std::unique_ptr<std::uint8_t[], FreeBytes> m_bytes;
     std::size_t m_size = 0;
     std::size_t m_capacity = 0;
+    std::optional<MappedBytes> m_mapped;
 };
 
 }  // namespace pirokel

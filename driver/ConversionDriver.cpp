@@ -101,10 +101,12 @@ FileOutcome ConversionDriver::ConvertBitmapFile(const std::string& path, std::st
     m_workspace.sourcePath = path;
     const std::string fileName = FileNameOf(path);
 
-    if (const FileResult headers = ReadBitmapHeaders(m_workspace, path); !headers) {
+    const auto headers = ReadSourceHeaders(path);
+    if (!headers) {
         m_shell.AddLogLine(ErrorLogLine(headers.error(), fileName), LogSelection::ToTheNewLine);
         return FileOutcome::Failed;
     }
+    m_workspace.infoHeader = headers->infoHeader;
 
     const auto bitCount = m_workspace.infoHeader.biBitCount;
     if (bitCount == 4) {
@@ -116,8 +118,8 @@ FileOutcome ConversionDriver::ConvertBitmapFile(const std::string& path, std::st
 
     // Checked before the file's line, so that a refused file gets only the
     // line that says why.
-    if (const FileResult limits = CheckSourceLimits(path); !limits) {
-        m_shell.AddLogLine(ErrorLogLine(limits.error(), fileName), LogSelection::ToTheNewLine);
+    if (!headers->limits) {
+        m_shell.AddLogLine(ErrorLogLine(headers->limits.error(), fileName), LogSelection::ToTheNewLine);
         return FileOutcome::Failed;
     }
 
@@ -153,6 +155,10 @@ FileOutcome ConversionDriver::ConvertTrueColour(const std::string& path, const s
     // followed the earlier read.
     const ReductionForm form = TrueColourTarget(m_shell) == 16 ? ReductionForm::TrueColourTo16 : ReductionForm::TrueColourTo256;
     ReduceToPalette(m_workspace, form, m_reducer);
+    if (const FileResult read = SourceReadWhole(m_workspace); !read) {
+        m_shell.AddLogLine(ErrorLogLine(read.error(), FileNameOf(path)), LogSelection::ToTheNewLine);
+        return FileOutcome::Failed;
+    }
     const FileResult written = form == ReductionForm::TrueColourTo16 ? WriteBitmap4(m_workspace, outputPath)
                                                                      : WriteBitmap8(m_workspace, outputPath);
 
@@ -171,6 +177,10 @@ FileOutcome ConversionDriver::ConvertIndexed(const std::string& path, const std:
     }
 
     ReduceToPalette(m_workspace, ReductionForm::IndexedTo16, m_reducer);
+    if (const FileResult read = SourceReadWhole(m_workspace); !read) {
+        m_shell.AddLogLine(ErrorLogLine(read.error(), FileNameOf(path)), LogSelection::ToTheNewLine);
+        return FileOutcome::Failed;
+    }
     if (!WriteBitmap4(m_workspace, outputPath)) {
         m_shell.AddLogLine(ErrorLogLine(ConversionError::WriteFailed, FileNameOf(path)), LogSelection::ToTheNewLine);
         return FileOutcome::Failed;

@@ -152,6 +152,56 @@ TEST_F(BitmapFiles, ColourTableOfAnIndexedSourceCarriesIntoALaterFile)
     EXPECT_EQ(out[1079], 0);
 }
 
+// A canonical source is a view of the mapped file. Cut short after it was
+// loaded, as another program may do while it is converted, it neither ends the
+// process nor passes for whole: the bytes it lost read as zeros, and the
+// source is reported unread, also when the file is written whole again before
+// it is asked. A file then loaded whole is whole again.
+TEST_F(BitmapFiles, MappedSourceCutShortWhileConvertedIsNotReadWhole)
+{
+    struct Row {
+        const char* name;
+        Bytes bytes;
+        ReductionForm form;
+        std::uintmax_t cutTo;
+        bool writtenAgain;
+    };
+    std::vector<std::uint8_t> indices(300 * 200);
+    for (std::size_t i = 0; i < indices.size(); ++i)
+        indices[i] = static_cast<std::uint8_t>(i * 7 % 251);
+    std::vector<RGBQUAD> table;
+    for (int i = 0; i < 256; ++i)
+        table.push_back(Quad(i, i * 3 % 256, 255 - i));
+    Picture photo = MakePicture(200, 100);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 200; ++x)
+            photo.at(x, y) = {static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y * 2), static_cast<std::uint8_t>(x ^ y)};
+    const Row rows[] = {
+        {"PagesGoneUnderThePasses", TrueColourBmp(photo), TrueColourTo256, 60, false},
+        {"CutInsideItsOnlyPage", TrueColourBmp(MakePicture(20, 20, {9, 8, 7})), TrueColourTo16, 800, false},
+        {"IndexedCutToNothing", IndexedBmp(300, 200, table, indices), IndexedTo16, 0, false},
+        {"CutAndWrittenWholeAgain", TrueColourBmp(photo), TrueColourTo16, 4096, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string source = Put("cut.bmp", row.bytes);
+        ASSERT_TRUE(row.form == IndexedTo16 ? LoadIndexedSource(*w, source) : LoadTrueColourSource(*w, source));
+        ASSERT_TRUE(w->sourcePixels.IsMapped());
+        EXPECT_TRUE(SourceReadWhole(*w));
+        fs::resize_file(source, row.cutTo);
+        ReduceToPalette(*w, row.form, reducer);
+        if (row.writtenAgain)
+            WriteFile(source, row.bytes);
+        const FileResult read = SourceReadWhole(*w);
+        ASSERT_FALSE(read);
+        EXPECT_EQ(read.error(), ConversionError::ReadFailed);
+
+        ASSERT_TRUE(LoadTrueColourSource(*w, Put("whole.bmp", TrueColourBmp(photo))));
+        ReduceToPalette(*w, TrueColourTo256, reducer);
+        EXPECT_TRUE(SourceReadWhole(*w));
+    }
+}
+
 TEST_F(BitmapFiles, FirstFileAfterStartWritesUnusedEntriesAsZero)
 {
     ASSERT_TRUE(LoadTrueColourSource(*w, Put("t.bmp", TrueColourBmp(MakePicture(1, 1, {10, 20, 30})))));

@@ -85,6 +85,41 @@ TEST(ConversionLoad, SourceChangedWhileEventsRanIsCaughtByTheLoad)
     }
 }
 
+// Cut short by another program between its load and its passes, a source the
+// load mapped reads as zeros where it was cut: the file gets the line that it
+// could not be read, and no output is written from what the passes made.
+TEST(ConversionLoad, SourceCutShortDuringItsConversionIsNotWritten)
+{
+    Picture picture = MakePicture(300, 200);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 300; ++x)
+            picture.at(x, y) = {static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), static_cast<std::uint8_t>(x + y)};
+    const Bytes source = TrueColourBmp(picture);
+    struct Row {
+        const char* transcolor;
+        std::uintmax_t cutTo;
+    };
+    for (const Row row : {Row{"0", 54}, Row{"1", 10000}, Row{"0", 0}}) {
+        SCOPED_TRACE(std::string("Transcolor ") + row.transcolor + ", cut to " + std::to_string(row.cutTo));
+        TemporaryDirectory directory;
+        const auto path = directory / "photo.bmp";
+        WriteFile(path, source);
+        auto workspace = std::make_unique<ConversionWorkspace>();
+        FakeDriverShell shell;
+        shell.transcolor = {row.transcolor};
+        shell.onTranscolorRead = [&](int read) {
+            if (read == 2)
+                std::filesystem::resize_file(path, row.cutTo);
+        };
+
+        EXPECT_EQ(ConversionDriver(*workspace, shell).ConvertDroppedFile(path.string()), FileOutcome::Failed);
+
+        ASSERT_FALSE(shell.calls.empty());
+        EXPECT_EQ(shell.calls.back(), "selected photo.bmpは読み込めません。");
+        EXPECT_EQ(FilesIn(directory.path()), (std::map<std::string, int>{{"photo.bmp", row.cutTo >= 30 ? 24 : 0}}));
+    }
+}
+
 TEST(ConversionWrite, FailedWriteIsLoggedAndLeavesSourceAndTargetAsTheyWere)
 {
     struct Row {

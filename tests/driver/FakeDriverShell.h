@@ -23,6 +23,10 @@ struct FakeDriverShell final : DriverShell {
     std::deque<std::string> transcolor{"0"};
     // Runs at each event-processing point, as a handler of the window would.
     std::function<void()> onEvents;
+    // Runs at each read of Option/Transcolor with its number, from 1: for a
+    // true-colour source the second read lies between the load and the passes.
+    std::function<void(int)> onTranscolorRead;
+    int transcolorReads = 0;
     std::vector<std::string> calls;
 
     bool ColourCountAppended() override { return naming == OutputNaming::AppendCount; }
@@ -41,6 +45,8 @@ struct FakeDriverShell final : DriverShell {
         calls.push_back("read " + section + "/" + key);
         if (section != "Option" || key != "Transcolor" || transcolor.empty())
             return {};
+        if (onTranscolorRead)
+            onTranscolorRead(++transcolorReads);
         std::string value = transcolor.front();
         if (transcolor.size() > 1)
             transcolor.pop_front();
