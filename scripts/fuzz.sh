@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-1800}
 workers=${2:-6}
 build=build-fuzz
-suite=${PIROKEL_BMPSUITE_DIR:-../shared/bmpsuite}
+suite=tests/data/bmpsuite
 
 # clang 14 cannot compile the std::expected of g++ 12's library. clang 16 can,
 # but still announces concepts at their 2019 level, below what that header
