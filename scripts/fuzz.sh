@@ -16,7 +16,7 @@ suite=tests/data/bmpsuite
 # but still announces concepts at their 2019 level, below what that header
 # asks for; the C++20 value is given on the command line.
 cxx=clang++-16
-bash scripts/install-deps.sh clang-16 libclang-rt-16-dev
+bash scripts/install-test-deps.sh clang-16 libclang-rt-16-dev
 flags="-fsanitize=fuzzer-no-link -D__cpp_concepts=202002L -Wno-macro-redefined"
 
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS="$flags" \

@@ -14,7 +14,7 @@ cd "$(dirname "$0")/.."
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
   dpkg --add-architecture i386
 fi
-bash scripts/install-deps.sh \
+bash scripts/install-test-deps.sh \
   g++-mingw-w64-i686-posix mingw-w64-i686-dev \
   wine wine32:i386 \
   googletest python3

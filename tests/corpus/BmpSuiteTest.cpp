@@ -308,7 +308,7 @@ protected:
         if (!std::filesystem::is_directory(suite / "g"))
             GTEST_FAIL() << "the BMP suite is not at " << suite;
         if (!std::filesystem::exists(decoder))
-            GTEST_FAIL() << "ImageMagick is not installed (scripts/install-deps.sh installs it)";
+            GTEST_FAIL() << "ImageMagick is not installed (scripts/install-test-deps.sh installs it)";
     }
 
     // Drops every file of the folder in one run: one workspace, whose
