@@ -9,6 +9,7 @@ bash "$(dirname "$0")/install-deps.sh" \
   imagemagick python3-pil \
   locales \
   xvfb x11-apps \
+  lintian desktop-file-utils appstream \
   "$@"
 
 # A comma-decimal locale, under which settings numbers must read as anywhere
