@@ -78,7 +78,8 @@ std::filesystem::path ConfigurationFolder()
         return folder;
     std::filesystem::path home = AbsolutePathIn("HOME");
 #ifndef _WIN32
-    // Only the program's one thread calls the settings store.
+    // getpwuid's record is shared, but only the program's one thread calls
+    // the settings store.
     if (const passwd* account = home.empty() ? getpwuid(getuid()) : nullptr; account && account->pw_dir)
         home = account->pw_dir;
 #endif

@@ -1,6 +1,6 @@
 // The settings file beside the executable: its base name with ".ini", in its
-// directory; for a copy installed in the system's program folder, one file
-// per user in the user's configuration folder. The path is rebuilt on every
+// directory; for a copy run from the folder it is installed in, one file per
+// user in the user's configuration folder. The path is rebuilt on every
 // call and nothing is cached, so a value written is seen by the next read,
 // and so is an edit made by hand while the program runs.
 #pragma once
