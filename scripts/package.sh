@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the Debian package build/packages/pirokel_<version>_<architecture>.deb:
+# Builds the Debian package build/packages/pirokel_<version>_<architecture>.deb
+# and then the Windows packages (scripts/package-win32.sh). The Debian one is
 # the program built for the prefix /usr, with Debian's hardening flags, in
 # build/package, and packed by CPack with the dependencies dpkg-shlibdeps finds.
 # The set-up and the build report on stderr; stdout gets the package's path.
@@ -22,3 +23,6 @@ for package in "$tree"/cpack/*.deb; do
   cp "$package" build/packages/
   echo "build/packages/$(basename "$package")" >&3
 done
+
+# The portable zip and the installer of the Windows program.
+bash scripts/package-win32.sh >&3

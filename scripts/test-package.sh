@@ -21,7 +21,7 @@ if [[ ! -x "$tree_program" ]]; then
   bash scripts/build.sh
 fi
 
-deb=$(bash scripts/package.sh | tail -n 1)
+deb=$(bash scripts/package.sh | grep "\.deb$")
 work=$(mktemp -d)
 installed_by_test=
 cleanup() {

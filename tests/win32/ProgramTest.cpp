@@ -78,14 +78,7 @@ TEST_F(ProgramTest, ExitFromThePopupMenuWritesTheWindowsPosition)
             return;
         // Where a drag would have left the disc.
         SetWindowPos(disc, nullptr, 100, 200, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-        PostMessageW(disc, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(15, 15));
-        HWND menu = test::WaitForProcessWindow(process.dwProcessId, L"#32768");
-        if (menu == nullptr)
-            return;
-        menuOpened = true;
-        // 終了 is the last item.
-        PostMessageW(menu, WM_KEYDOWN, VK_UP, 1);
-        PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 1);
+        menuOpened = test::PickExitFromThePopupMenu(process.dwProcessId, disc);
     }, std::chrono::seconds(30));
     EXPECT_TRUE(menuOpened);
     EXPECT_EQ(status, 0);

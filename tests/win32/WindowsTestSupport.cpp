@@ -105,4 +105,16 @@ HWND WaitForProcessWindow(DWORD processId, const wchar_t* className, std::chrono
     return nullptr;
 }
 
+bool PickExitFromThePopupMenu(DWORD processId, HWND disc)
+{
+    PostMessageW(disc, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(15, 15));
+    HWND menu = WaitForProcessWindow(processId, L"#32768");
+    if (menu == nullptr)
+        return false;
+    // 終了 is the last item.
+    PostMessageW(menu, WM_KEYDOWN, VK_UP, 1);
+    PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 1);
+    return true;
+}
+
 }  // namespace pirokel::test

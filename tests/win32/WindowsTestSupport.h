@@ -45,4 +45,8 @@ int RunProcess(const std::filesystem::path& executable, const std::wstring& argu
 // for up to the timeout; none when it does not appear.
 HWND WaitForProcessWindow(DWORD processId, const wchar_t* className, std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
+// Opens the popup menu of the process's disc by a right click and picks Exit,
+// its last item, by keys; whether the menu opened.
+bool PickExitFromThePopupMenu(DWORD processId, HWND disc);
+
 }  // namespace pirokel::test
