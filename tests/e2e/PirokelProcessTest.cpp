@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -35,8 +36,19 @@ std::string ReadText(const fs::path& path)
     return text.str();
 }
 
-// Runs the program with the arguments, in an environment with no display.
-Finished RunProgram(const fs::path& program, const std::vector<std::string>& arguments, const fs::path& scratch)
+// How the program is started besides its arguments.
+struct Launch {
+    // Entries "NAME=value" added to an environment that has no display.
+    std::vector<std::string> environment;
+    // Standard output is a pipe whose reading end is closed, as when the
+    // program's output goes to `head -c 1` that has ended.
+    bool closedStandardOutput = false;
+};
+
+// Runs the program with the arguments, in an environment with no display
+// unless the launch names one, with SIGPIPE at its default action.
+Finished RunProgram(const fs::path& program, const std::vector<std::string>& arguments, const fs::path& scratch,
+                    const Launch& launch = {})
 {
     std::vector<std::string> environment;
     for (char** variable = environ; *variable != nullptr; ++variable) {
@@ -44,6 +56,7 @@ Finished RunProgram(const fs::path& program, const std::vector<std::string>& arg
         if (!entry.starts_with("DISPLAY=") && !entry.starts_with("WAYLAND_DISPLAY=") && !entry.starts_with("QT_QPA_PLATFORM="))
             environment.push_back(entry);
     }
+    environment.insert(environment.end(), launch.environment.begin(), launch.environment.end());
     std::vector<char*> environmentPointers;
     for (std::string& entry : environment)
         environmentPointers.push_back(entry.data());
@@ -60,11 +73,28 @@ Finished RunProgram(const fs::path& program, const std::vector<std::string>& arg
     const fs::path errorPath = scratch / "stderr.txt";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int pipeEnds[2] = {-1, -1};
+    if (launch.closedStandardOutput && pipe(pipeEnds) == 0) {
+        close(pipeEnds[0]);
+        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    }
     posix_spawn_file_actions_addopen(&actions, 2, errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    // A test runner that ignores SIGPIPE would hand that on to the child.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     pid_t child = 0;
-    const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argvPointers.data(), environmentPointers.data());
+    const int spawned = posix_spawn(&child, program.c_str(), &actions, &attributes, argvPointers.data(), environmentPointers.data());
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
+    if (pipeEnds[1] >= 0)
+        close(pipeEnds[1]);
     Finished finished;
     if (spawned != 0) {
         ADD_FAILURE() << "cannot start " << program << ": " << std::strerror(spawned);
@@ -187,6 +217,17 @@ TEST_F(PirokelProcessTest, WithoutPathsAndWithoutADisplayItSaysSoAndFails)
     EXPECT_TRUE(finished.standardOutput.empty());
     EXPECT_EQ(std::count(finished.standardError.begin(), finished.standardError.end(), '\n'), 1) << finished.standardError;
     EXPECT_FALSE(fs::exists(programDirectory / "pirokel.ini")) << "nothing is started";
+}
+
+TEST_F(PirokelProcessTest, ClosedStandardOutputEndsNoRunAndFailsNoFile)
+{
+    const std::string paths[] = {WritePhoto("a.bmp"), WritePhoto("b.bmp"), WritePhoto("c.bmp")};
+    Launch launch;
+    launch.closedStandardOutput = true;
+    const Finished finished = RunProgram(program, {paths[0], paths[1], paths[2]}, directory.path(), launch);
+    EXPECT_EQ(finished.exitStatus, 0) << "a failed echo is not a failed file\n" << finished.standardError;
+    for (const char* output : {"a256.bmp", "b256.bmp", "c256.bmp"})
+        EXPECT_TRUE(fs::exists(pictures / output)) << output << " is converted after the echo failed";
 }
 
 }  // namespace
