@@ -13,6 +13,7 @@
 
 #include <QApplication>
 
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -43,6 +44,11 @@ int main(int argc, char** argv)
     std::optional<std::vector<std::string>> commandLinePaths;
     if (argc > 1)
         commandLinePaths = PathsFromArguments(argc, argv);
+
+    // The log lines echoed to standard output are a courtesy: when nobody
+    // reads them any more (`pirokel *.bmp | head -1`), the write fails
+    // quietly and the run goes on, instead of SIGPIPE ending it.
+    std::signal(SIGPIPE, SIG_IGN);
 
     if (!DisplayAvailable()) {
         if (!commandLinePaths) {
