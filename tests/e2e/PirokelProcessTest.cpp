@@ -108,6 +108,17 @@ Finished RunProgram(const fs::path& program, const std::vector<std::string>& arg
     return finished;
 }
 
+// An X display number nothing serves: no socket and no lock file of an X server.
+std::string DeadDisplay()
+{
+    for (int number = 90; number < 1000; ++number) {
+        const std::string name = std::to_string(number);
+        if (!fs::exists("/tmp/.X11-unix/X" + name) && !fs::exists("/tmp/.X" + name + "-lock"))
+            return ":" + name;
+    }
+    return ":999";
+}
+
 std::uint16_t BitCountOf(const fs::path& path)
 {
     const test::Bytes bytes = test::ReadFile(path);
@@ -228,6 +239,38 @@ TEST_F(PirokelProcessTest, ClosedStandardOutputEndsNoRunAndFailsNoFile)
     EXPECT_EQ(finished.exitStatus, 0) << "a failed echo is not a failed file\n" << finished.standardError;
     for (const char* output : {"a256.bmp", "b256.bmp", "c256.bmp"})
         EXPECT_TRUE(fs::exists(pictures / output)) << output << " is converted after the echo failed";
+}
+
+TEST_F(PirokelProcessTest, DisplayThatCannotBeOpenedLeavesCommandLineRunsOffscreenAndEndsOtherStartsWithStatusTwo)
+{
+    struct Row {
+        const char* name;
+        std::vector<std::string> environment;
+    };
+    const fs::path runtime = directory / "runtime";
+    fs::create_directories(runtime);
+    const Row rows[] = {
+        {"DISPLAY without an X server", {"DISPLAY=" + DeadDisplay()}},
+        {"WAYLAND_DISPLAY without a compositor", {"WAYLAND_DISPLAY=pirokel-test-none", "XDG_RUNTIME_DIR=" + runtime.string()}},
+    };
+    for (const Row& row : rows) {
+        Launch launch;
+        launch.environment = row.environment;
+        const std::string photo = WritePhoto("photo.bmp");
+        fs::remove(pictures / "photo256.bmp");
+        const Finished converted = RunProgram(program, {photo}, directory.path(), launch);
+        EXPECT_EQ(converted.exitStatus, 0) << row.name << "\n" << converted.standardError;
+        EXPECT_TRUE(fs::exists(pictures / "photo256.bmp")) << row.name;
+        EXPECT_NE(converted.standardOutput.find("photo.bmp(Full)->photo256.bmp(256)\n"), std::string::npos) << row.name;
+        EXPECT_EQ(std::count(converted.standardError.begin(), converted.standardError.end(), '\n'), 1)
+            << row.name << ": one note that the run is drawn offscreen\n" << converted.standardError;
+
+        fs::remove(programDirectory / "pirokel.ini");
+        const Finished waiting = RunProgram(program, {}, directory.path(), launch);
+        EXPECT_EQ(waiting.exitStatus, 2) << row.name << "\n" << waiting.standardError;
+        EXPECT_EQ(std::count(waiting.standardError.begin(), waiting.standardError.end(), '\n'), 1) << row.name << "\n" << waiting.standardError;
+        EXPECT_FALSE(fs::exists(programDirectory / "pirokel.ini")) << row.name << ": nothing is started";
+    }
 }
 
 }  // namespace
