@@ -273,5 +273,36 @@ TEST_F(PirokelProcessTest, DisplayThatCannotBeOpenedLeavesCommandLineRunsOffscre
     }
 }
 
+TEST_F(PirokelProcessTest, HelpAndVersionAsTheOnlyArgumentPrintTheirTextAndTouchNoSettings)
+{
+    struct Row {
+        std::vector<std::string> arguments;
+        std::vector<std::string> printed;  // pieces of standard output, in order
+    };
+    const std::string settingsFile = (programDirectory / "pirokel.ini").string();
+    const Row rows[] = {
+        {{"--help"}, {"使い方: pirokel", "設定ファイル: " + settingsFile, "Usage: pirokel", "Settings file: " + settingsFile}},
+        {{"-h"}, {"使い方: pirokel", "Usage: pirokel"}},
+        {{"--version"}, {"pirokel 2.0.0\n"}},
+    };
+    for (const Row& row : rows) {
+        const Finished finished = RunProgram(program, row.arguments, directory.path());
+        EXPECT_EQ(finished.exitStatus, 0) << row.arguments[0];
+        EXPECT_TRUE(finished.standardError.empty()) << row.arguments[0] << ": no window, so no display is needed\n" << finished.standardError;
+        std::size_t at = 0;
+        for (const std::string& piece : row.printed) {
+            at = finished.standardOutput.find(piece, at);
+            EXPECT_NE(at, std::string::npos) << row.arguments[0] << " prints " << piece << "\n" << finished.standardOutput;
+        }
+        EXPECT_FALSE(fs::exists(programDirectory / "pirokel.ini")) << row.arguments[0] << " reads and writes no settings";
+    }
+    EXPECT_EQ(RunProgram(program, {"--version"}, directory.path()).standardOutput, "pirokel 2.0.0\n");
+
+    // Beside other arguments they are paths like any other.
+    const Finished paths = RunProgram(program, {"--help", "--version"}, directory.path());
+    EXPECT_EQ(paths.exitStatus, 0);
+    EXPECT_NE(paths.standardOutput.find("\n--helpは変換できません。\n--versionは変換できません。\n"), std::string::npos) << paths.standardOutput;
+}
+
 }  // namespace
 }  // namespace pirokel
