@@ -14,13 +14,13 @@
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QListWidget>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <QUrl>
+#include <QWheelEvent>
 
 #include <fstream>
 #include <memory>
@@ -45,11 +45,11 @@ private:
 
 [[maybe_unused]] testing::Environment* const qtApplication = testing::AddGlobalTestEnvironment(new QtApplicationEnvironment);
 
-QStringList Lines(const QListWidget* list)
+QStringList Lines(const List1Widget* list)
 {
     QStringList lines;
-    for (int row = 0; row < list->count(); ++row)
-        lines << list->item(row)->text();
+    for (int row = 0; row < list->LineCount(); ++row)
+        lines << list->Line(row);
     return lines;
 }
 
@@ -65,7 +65,7 @@ protected:
     void Start() { form1.Load(std::nullopt); }
 
     QWidget* Window(FormId form) const { return forms.Window(form); }
-    QListWidget* List1() const { return Window(FormId::Form2) ? Window(FormId::Form2)->findChild<QListWidget*>("List1") : nullptr; }
+    List1Widget* List1() const { return Window(FormId::Form2) ? Window(FormId::Form2)->findChild<List1Widget*>("List1") : nullptr; }
     QLabel* Pic() const { return Window(FormId::Form1)->findChild<QLabel*>("Pic"); }
 
     struct DropAnswer {
@@ -149,7 +149,8 @@ TEST_F(QtFormsTest, DropOfThreeFilesConvertsThemInOrderBetweenOneStartAndOneEndL
     ASSERT_NE(List1(), nullptr);
     EXPECT_EQ(Lines(List1()), (QStringList{"変換開始(10:20:30)", "c.bmp(Full)->c256.bmp(256)", "a.bmp(256)->a16.bmp(16)",
                                            "b.bmp(Full)->b256.bmp(256)", "変換終了(10:20:30)"}));
-    EXPECT_EQ(List1()->currentRow(), 4);
+    EXPECT_EQ(List1()->CurrentRow(), 4);
+    EXPECT_EQ(List1()->TopRow(), 4);
     EXPECT_TRUE(Window(FormId::Form2)->isVisible());
     EXPECT_FALSE(Pic()->isVisible());
     for (const char* output : {"c256.bmp", "a16.bmp", "b256.bmp"})
@@ -268,20 +269,50 @@ TEST_F(QtFormsTest, StripSitsDirectlyAboveTheDiscAndShowsTheSelectedLine)
     EXPECT_EQ(strip->y() + strip->height(), 200);
     EXPECT_TRUE(strip->windowFlags() & Qt::FramelessWindowHint);
 
-    QListWidget* list = List1();
+    List1Widget* list = List1();
     EXPECT_EQ(list->geometry(), QRect(0, 0, 281, 16));
     EXPECT_EQ(list->palette().color(QPalette::Base), QColor(255, 255, 192));
     // The plain adds of the refusal lines left the selection on the start line;
     // the end line is selected and is the one in view.
     EXPECT_EQ(Lines(list).size(), 4);
-    EXPECT_EQ(list->currentRow(), 3);
-    EXPECT_EQ(list->indexAt(QPoint(5, 5)).row(), 3);
+    EXPECT_EQ(list->CurrentRow(), 3);
+    EXPECT_EQ(list->TopRow(), 3) << "the selected line is the one in view";
 
-    QMouseEvent doubleClick(QEvent::MouseButtonDblClick, QPointF(5, 5), list->viewport()->mapToGlobal(QPointF(5, 5)), Qt::LeftButton, Qt::LeftButton,
+    QMouseEvent doubleClick(QEvent::MouseButtonDblClick, QPointF(5, 5), list->mapToGlobal(QPointF(5, 5)), Qt::LeftButton, Qt::LeftButton,
                             Qt::NoModifier);
-    QApplication::sendEvent(list->viewport(), &doubleClick);
+    QApplication::sendEvent(list, &doubleClick);
     QApplication::processEvents();
     EXPECT_EQ(Window(FormId::Form2), nullptr) << "a double click unloads the strip";
+}
+
+TEST_F(QtFormsTest, StripDrawsTheLineInViewAndTheWheelScrollsThroughTheLog)
+{
+    WriteSettings("[Option]\nFileInf=1\n");
+    Start();
+    form1.Run().RunConversion({"x.txt", "y.txt"});
+    List1Widget* list = List1();
+    ASSERT_NE(list, nullptr);
+    auto pixelAtLeftEdge = [&] {
+        QImage image(list->size(), QImage::Format_RGB32);
+        list->render(&image);
+        return image.pixelColor(1, 1);
+    };
+    const QColor highlight = list->palette().color(QPalette::Active, QPalette::Highlight);
+    EXPECT_EQ(pixelAtLeftEdge(), highlight) << "the selected end line is in view";
+
+    QWheelEvent up(QPointF(5, 5), list->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(list, &up);
+    EXPECT_EQ(list->TopRow(), 2);
+    EXPECT_EQ(list->CurrentRow(), 3) << "scrolling leaves the selection";
+    EXPECT_EQ(pixelAtLeftEdge(), QColor(255, 255, 192));
+
+    QMouseEvent click(QEvent::MouseButtonPress, QPointF(5, 5), list->mapToGlobal(QPointF(5, 5)), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list, &click);
+    EXPECT_EQ(list->CurrentRow(), 2) << "a click selects the line in view";
+
+    for (int notch = 0; notch < 10; ++notch)
+        QApplication::sendEvent(list, &up);
+    EXPECT_EQ(list->TopRow(), 0) << "the wheel stops at the first line";
 }
 
 TEST_F(QtFormsTest, AboutBoxOpensCentredAndEnterClosesIt)
