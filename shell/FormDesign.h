@@ -12,6 +12,7 @@
 namespace pirokel::design {
 
 inline constexpr std::string_view applicationTitle = "Pirokel";
+inline constexpr std::string_view programVersion = "2.0.0";
 
 struct Colour {
     std::uint8_t red = 0, green = 0, blue = 0;
@@ -47,6 +48,7 @@ struct Label {
 
 inline constexpr Label label2Title{{645, 150, 2385, 285}, "Pirokel", {"ＭＳ Ｐ明朝", 9.75, true}};
 inline constexpr Label label2Version{{1515, 525, 1515, 285}, "Version 2.0.0", {"Times New Roman", 9.75, true}};
+static_assert(label2Version.text.ends_with(programVersion), "the About box shows the program's version");
 inline constexpr Label label1Notice{{780, 930, 2775, 225}, "(C) Pirokel 開発チーム", {"ＭＳ Ｐゴシック", 9, false}};
 
 // Command1, the default button.

@@ -45,6 +45,14 @@ int main(int argc, char** argv)
     // quietly and the run goes on, instead of SIGPIPE ending it.
     std::signal(SIGPIPE, SIG_IGN);
 
+    // The usage and the version need no window, and no settings are read:
+    // the usage only names the file the settings store would use.
+    if (const auto request = commandLinePaths ? InformationRequested(*commandLinePaths) : std::nullopt) {
+        std::cout << (*request == InformationRequest::Help ? HelpText(ProgramPlatform::Linux, IniSettings().FilePath().string())
+                                                           : VersionText());
+        return exitSuccess;
+    }
+
     // A platform named in QT_QPA_PLATFORM is used as it is; otherwise the
     // windows go to the X display when it opens.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
