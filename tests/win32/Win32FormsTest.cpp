@@ -16,10 +16,8 @@
 #include "core/ConversionWorkspace.h"
 
 #include <gtest/gtest.h>
-#include <shlobj.h>
 
 #include <atomic>
-#include <cstring>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -28,26 +26,10 @@ namespace pirokel {
 namespace {
 
 using namespace std::chrono_literals;
+using test::MakeDrop;
 using test::PumpMessagesUntil;
 using test::WindowsTemporaryDirectory;
 using Lines = std::vector<std::string>;
-
-// The drop data Explorer hands over: a DROPFILES header and the wide paths,
-// each ended by a NUL, the list ended by one more. DragFinish frees it.
-HDROP MakeDrop(const std::vector<std::filesystem::path>& paths)
-{
-    std::wstring names;
-    for (const auto& path : paths)
-        names += path.wstring() + L'\0';
-    names += L'\0';
-    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DROPFILES) + names.size() * sizeof(wchar_t));
-    auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
-    drop->pFiles = sizeof(DROPFILES);
-    drop->fWide = TRUE;
-    std::memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), names.data(), names.size() * sizeof(wchar_t));
-    GlobalUnlock(memory);
-    return static_cast<HDROP>(memory);
-}
 
 Lines ListLines(HWND list)
 {

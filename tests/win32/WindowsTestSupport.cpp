@@ -1,5 +1,8 @@
 #include "WindowsTestSupport.h"
 
+#include <shlobj.h>
+
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -41,6 +44,23 @@ void WriteFileText(const std::filesystem::path& path, const std::string& text)
     file << text;
     if (!file)
         throw std::runtime_error("could not write " + path.string());
+}
+
+// A DROPFILES header and the wide paths, each ended by a NUL, the list ended
+// by one more.
+HDROP MakeDrop(const std::vector<std::filesystem::path>& paths)
+{
+    std::wstring names;
+    for (const auto& path : paths)
+        names += path.wstring() + L'\0';
+    names += L'\0';
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DROPFILES) + names.size() * sizeof(wchar_t));
+    auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
+    drop->pFiles = sizeof(DROPFILES);
+    drop->fWide = TRUE;
+    std::memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), names.data(), names.size() * sizeof(wchar_t));
+    GlobalUnlock(memory);
+    return static_cast<HDROP>(memory);
 }
 
 bool PumpMessagesUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout)

@@ -1,5 +1,6 @@
-// Helpers of the Windows tests: a fresh directory, files as bytes, the message
-// pump of the test thread, and the real program started as a process.
+// Helpers of the Windows tests and benchmarks: a fresh directory, files as
+// bytes, drop data, the message pump of the test thread, and the real program
+// started as a process.
 #pragma once
 
 #include "shell/win32/WindowsApi.h"
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace pirokel::test {
 
@@ -29,6 +31,10 @@ private:
 
 std::string ReadFileText(const std::filesystem::path& path);
 void WriteFileText(const std::filesystem::path& path, const std::string& text);
+
+// The drop data Explorer hands over with WM_DROPFILES for the paths, in their
+// order; DragFinish frees it.
+HDROP MakeDrop(const std::vector<std::filesystem::path>& paths);
 
 // Handles the test thread's messages until done() holds or the time is up;
 // whether done() held.
