@@ -6,6 +6,7 @@
 
 #include "shell/FormDesign.h"
 
+#include <shlobj.h>
 
 #include <string>
 #include <vector>
@@ -13,17 +14,47 @@
 namespace pirokel {
 namespace {
 
-// The paths of a drop, in the order the drop lists them.
+// The file names of a drop's list from begin up to end, each ended by a NUL
+// and the list by one more: wide or ANSI characters as the drop says.
+template <typename Character>
+std::vector<std::wstring> NamesOfList(const Character* begin, const Character* end)
+{
+    std::vector<std::wstring> names;
+    while (begin < end && *begin != 0) {
+        const Character* name = begin;
+        while (begin < end && *begin != 0)
+            ++begin;
+        if constexpr (sizeof(Character) == sizeof(wchar_t))
+            names.emplace_back(name, begin);
+        else
+            names.push_back(WideFromAnsi(std::string_view(name, static_cast<std::size_t>(begin - name))));
+        ++begin;  // past the NUL
+    }
+    return names;
+}
+
+// The paths of a drop, in the order the drop lists them, read from its file
+// list in one pass: DragQueryFileW walks the list from its start for every
+// index, so asking it for each path would cost the square of the number of
+// files. The list is read only within the drop's memory.
 std::vector<std::string> DroppedPaths(HDROP drop)
 {
     std::vector<std::string> paths;
-    const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
-    for (UINT i = 0; i < count; ++i) {
-        const UINT length = DragQueryFileW(drop, i, nullptr, 0);
-        std::wstring path(length + 1, L'\0');
-        path.resize(DragQueryFileW(drop, i, path.data(), length + 1));
-        paths.push_back(Utf8FromWide(path));
+    const SIZE_T size = GlobalSize(drop);
+    const auto* header = static_cast<const DROPFILES*>(GlobalLock(drop));
+    if (header == nullptr)
+        return paths;
+    if (size >= sizeof(DROPFILES) && header->pFiles >= sizeof(DROPFILES) && header->pFiles < size) {
+        const char* list = reinterpret_cast<const char*>(header) + header->pFiles;
+        const char* end = reinterpret_cast<const char*>(header) + size;
+        const std::vector<std::wstring> names =
+            header->fWide ? NamesOfList(reinterpret_cast<const wchar_t*>(list),
+                                        reinterpret_cast<const wchar_t*>(list) + (end - list) / sizeof(wchar_t))
+                          : NamesOfList(list, end);
+        for (const std::wstring& name : names)
+            paths.push_back(Utf8FromWide(name));
     }
+    GlobalUnlock(drop);
     return paths;
 }
 

@@ -16,7 +16,9 @@
 #include "core/ConversionWorkspace.h"
 
 #include <gtest/gtest.h>
+#include <shlobj.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <sstream>
@@ -30,6 +32,20 @@ using test::MakeDrop;
 using test::PumpMessagesUntil;
 using test::WindowsTemporaryDirectory;
 using Lines = std::vector<std::string>;
+
+// Drop data as another program may hand it over: a DROPFILES header whose
+// pFiles and fWide are given, followed by the bytes of the list, in memory
+// of exactly that size.
+HDROP RawDrop(DWORD pFiles, BOOL wide, const std::string& list)
+{
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DROPFILES) + list.size());
+    auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
+    drop->pFiles = pFiles;
+    drop->fWide = wide;
+    std::copy(list.begin(), list.end(), reinterpret_cast<char*>(drop) + sizeof(DROPFILES));
+    GlobalUnlock(memory);
+    return static_cast<HDROP>(memory);
+}
 
 Lines ListLines(HWND list)
 {
@@ -273,6 +289,37 @@ TEST_F(Win32FormsTest, DropArrivingDuringARunConvertsAfterIt)
     EXPECT_TRUE(std::filesystem::exists(directory / "a16.bmp"));
     EXPECT_EQ(ListLines(forms.List1()), (Lines{"変換開始(10:20:30)", "a.bmp(256)->a16.bmp(16)", "変換終了(10:20:30)"}))
         << "the second run clears the log and writes its own lines";
+}
+
+TEST_F(Win32FormsTest, DropListsAreReadAsWideOrAnsiAndNeverPastTheirMemory)
+{
+    Start();
+    const std::string wideNames("a\0.\0t\0x\0t\0\0\0b\0\0\0\0\0", 18);
+    struct Row {
+        const char* name;
+        HDROP drop;
+        Lines lines;  // none when no run happens
+    };
+    const Row rows[] = {
+        {"ANSI names", RawDrop(sizeof(DROPFILES), FALSE, std::string("x.txt\0y.txt\0\0", 14)),
+         {"変換開始(10:20:30)", "x.txtは変換できません。", "y.txtは変換できません。", "変換終了(10:20:30)"}},
+        {"wide names", RawDrop(sizeof(DROPFILES), TRUE, wideNames),
+         {"変換開始(10:20:30)", "a.txtは変換できません。", "bは変換できません。", "変換終了(10:20:30)"}},
+        {"a last name without its NUL ends with the memory", RawDrop(sizeof(DROPFILES), FALSE, "x.txt"),
+         {"変換開始(10:20:30)", "x.txtは変換できません。", "変換終了(10:20:30)"}},
+        {"the list begins past the memory", RawDrop(4096, FALSE, std::string("x.txt\0\0", 7)), {}},
+        {"the list begins inside the header", RawDrop(4, FALSE, std::string("x.txt\0\0", 7)), {}},
+    };
+    for (const Row& row : rows) {
+        form1.LogWindow().Unload();
+        SendMessageW(Disc(), WM_DROPFILES, reinterpret_cast<WPARAM>(row.drop), 0);
+        if (row.lines.empty())
+            EXPECT_EQ(forms.List1(), nullptr) << row.name << ": a drop without a file list starts no run";
+        else if (forms.List1() == nullptr)
+            ADD_FAILURE() << row.name << ": no run";
+        else
+            EXPECT_EQ(ListLines(forms.List1()), row.lines) << row.name;
+    }
 }
 
 TEST_F(Win32FormsTest, DropWithTheLogHiddenStillFillsTheList)
