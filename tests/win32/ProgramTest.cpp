@@ -95,5 +95,45 @@ TEST_F(ProgramTest, ExitFromThePopupMenuWritesTheWindowsPosition)
     EXPECT_NE(settings.find("Transcolor=1"), std::string::npos) << "the stored option stays\n" << settings;
 }
 
+TEST_F(ProgramTest, HelpAndVersionShowTheirTextInAMessageBoxAndOnStandardOutputAndTouchNoSettings)
+{
+    struct Row {
+        const wchar_t* argumentText;
+        const char* printed;  // the start of standard output
+    };
+    const Row rows[] = {{L"--version", "pirokel 2.0.0\r\n"}, {L"-h", "使い方: pirokel"}, {L"\"--help\"", "使い方: pirokel"}};
+    for (const Row& row : rows) {
+        const std::string name = row.printed;
+        std::wstring caption, text;
+        const int status = RunProcess(program, row.argumentText, directory.path(), [&](const PROCESS_INFORMATION& process) {
+            HWND box = test::WaitForProcessWindow(process.dwProcessId, L"#32770");
+            if (box == nullptr)
+                return;
+            wchar_t buffer[4096] = {};
+            GetWindowTextW(box, buffer, 4096);
+            caption = buffer;
+            GetDlgItemTextW(box, 0xFFFF, buffer, 4096);
+            text = buffer;
+            PostMessageW(box, WM_COMMAND, IDOK, 0);
+        }, std::chrono::seconds(30), directory / "stdout.txt");
+        EXPECT_EQ(status, 0) << name;
+        EXPECT_EQ(caption, L"Pirokel") << name;
+        EXPECT_TRUE(ReadFileText(directory / "stdout.txt").starts_with(row.printed)) << name << "\n" << ReadFileText(directory / "stdout.txt");
+        EXPECT_FALSE(text.empty()) << name << ": the message box shows the text";
+        EXPECT_FALSE(std::filesystem::exists(directory / "pirokel.ini")) << name << ": no settings are read or written";
+    }
+    const std::string usage = ReadFileText(directory / "stdout.txt");
+    EXPECT_NE(usage.find("Settings file: " + (directory / "pirokel.ini").string()), std::string::npos) << usage;
+}
+
+TEST_F(ProgramTest, ArgumentTextOfBlanksOnlyIsARunOverNoPaths)
+{
+    const std::string ended = "the run happens and the program ends";
+    EXPECT_EQ(RunProcess(program, L"   ", directory.path(), {}, std::chrono::seconds(20)), 0) << ended;
+    const std::string settings = SettingsText();
+    EXPECT_NE(settings.find("FileInf=0"), std::string::npos) << settings;
+    EXPECT_EQ(settings.find("[Location]"), std::string::npos) << "a command-line run writes no position\n" << settings;
+}
+
 }  // namespace
 }  // namespace pirokel

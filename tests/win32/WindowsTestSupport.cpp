@@ -82,16 +82,29 @@ bool PumpMessagesUntil(const std::function<bool()>& done, std::chrono::milliseco
 
 int RunProcess(const std::filesystem::path& executable, const std::wstring& argumentText,
                const std::filesystem::path& directory, const std::function<void(const PROCESS_INFORMATION&)>& onStarted,
-               std::chrono::milliseconds timeout)
+               std::chrono::milliseconds timeout, const std::filesystem::path& standardOutput)
 {
     std::wstring commandLine = L"\"" + executable.wstring() + L"\"";
     if (!argumentText.empty())
         commandLine += L" " + argumentText;
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
+    HANDLE output = INVALID_HANDLE_VALUE;
+    if (!standardOutput.empty()) {
+        SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+        output = CreateFileW(standardOutput.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited, CREATE_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+        startup.hStdOutput = output;
+        startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    }
     PROCESS_INFORMATION process{};
-    if (!CreateProcessW(executable.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        directory.c_str(), &startup, &process))
+    const BOOL started = CreateProcessW(executable.c_str(), commandLine.data(), nullptr, nullptr,
+                                        output != INVALID_HANDLE_VALUE, 0, nullptr, directory.c_str(), &startup, &process);
+    if (output != INVALID_HANDLE_VALUE)
+        CloseHandle(output);
+    if (!started)
         return -1;
     if (onStarted)
         onStarted(process);

@@ -43,9 +43,10 @@ bool PumpMessagesUntil(const std::function<bool()>& done, std::chrono::milliseco
 // Runs executable with the argument text in directory and waits for it to end
 // (killing it after the timeout); its exit code, or -1 when it could not start
 // or had to be killed. onStarted, when given, runs while the process runs.
+// With standardOutput, the process's standard output goes to that file.
 int RunProcess(const std::filesystem::path& executable, const std::wstring& argumentText,
                const std::filesystem::path& directory, const std::function<void(const PROCESS_INFORMATION&)>& onStarted = {},
-               std::chrono::milliseconds timeout = std::chrono::seconds(60));
+               std::chrono::milliseconds timeout = std::chrono::seconds(60), const std::filesystem::path& standardOutput = {});
 
 // The first top-level window of the class that belongs to the process, waited
 // for up to the timeout; none when it does not appear.
