@@ -1,6 +1,7 @@
 #include "Form1.h"
 
 #include "ExitStatus.h"
+#include "ScreenPlacement.h"
 #include "WindowShaping.h"
 
 #include "core/LeadingNumber.h"
@@ -60,7 +61,10 @@ void Form1::Load(const std::optional<std::vector<std::string>>& commandLinePaths
     m_forms.Load(FormId::Form1);
     const float left = ToSingle(LeadingNumber(m_settings.ReadSetting("Location", "Left")));
     const float top = ToSingle(LeadingNumber(m_settings.ReadSetting("Location", "Top")));
-    m_forms.Move(FormId::Form1, left, top);
+    // The disc as SizeWindow makes it, kept on a screen: a stored position
+    // may lie on a monitor that is gone.
+    const TwipsRectangle placed = PlaceOnScreens({left, top, form1SideTwips, form1SideTwips}, m_forms.Screens());
+    m_forms.Move(FormId::Form1, placed.left, placed.top);
     m_forms.Show(FormId::Form1, ShowMode::Modeless);
 
     RestoreOption("Transcolor", OptionGroup::mclor);

@@ -35,6 +35,13 @@ struct TwipsSize {
     double height = 0;
 };
 
+// One screen of the desktop: its area without the panels and task bars that
+// windows should not cover, in twips of the virtual desktop.
+struct ScreenArea {
+    TwipsRectangle available;
+    bool primary = false;
+};
+
 // Right and bottom lie outside the rectangle.
 struct PixelRectangle {
     int left = 0;
@@ -116,6 +123,8 @@ public:
     // Lets the window system handle what is pending; any handler may run here.
     virtual void ProcessPendingEvents() = 0;
     virtual TwipsSize ScreenSize() = 0;
+    // Every screen of the desktop; empty when the window system tells none.
+    virtual std::vector<ScreenArea> Screens() = 0;
     // Ends the program at once: no form is unloaded and nothing more runs.
     [[noreturn]] virtual void EndProgram(int exitStatus) = 0;
 };

@@ -195,6 +195,18 @@ TwipsSize QtForms::ScreenSize()
     return {PixelsToTwips(size.width()), PixelsToTwips(size.height())};
 }
 
+std::vector<ScreenArea> QtForms::Screens()
+{
+    std::vector<ScreenArea> screens;
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect area = screen->availableGeometry();
+        screens.push_back({{PixelsToTwips(area.x()), PixelsToTwips(area.y()), PixelsToTwips(area.width()), PixelsToTwips(area.height())},
+                           screen == primary});
+    }
+    return screens;
+}
+
 void QtForms::EndProgram(int exitStatus)
 {
     // Ends at once, as after a command-line run: nothing is unloaded. Every

@@ -42,6 +42,7 @@ public:
     void MessageBox(const std::string& text, const std::string& caption) override;
     void ProcessPendingEvents() override;
     TwipsSize ScreenSize() override;
+    std::vector<ScreenArea> Screens() override;
     [[noreturn]] void EndProgram(int exitStatus) override;
 
 private:

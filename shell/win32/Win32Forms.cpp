@@ -10,6 +10,25 @@
 #include <stdexcept>
 
 namespace pirokel {
+namespace {
+
+// Adds a monitor's work area, the screen without the task bar, to the list
+// that data points to.
+BOOL CALLBACK AddMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM data)
+{
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    if (GetMonitorInfoW(monitor, &info)) {
+        const RECT& work = info.rcWork;
+        const double x = TwipsPerPixelX(), y = TwipsPerPixelY();
+        reinterpret_cast<std::vector<ScreenArea>*>(data)->push_back(
+            {{work.left * x, work.top * y, (work.right - work.left) * x, (work.bottom - work.top) * y},
+             (info.dwFlags & MONITORINFOF_PRIMARY) != 0});
+    }
+    return TRUE;
+}
+
+}  // namespace
 
 Win32Forms::Win32Forms(HINSTANCE instance)
     : m_instance(instance)
@@ -240,6 +259,13 @@ void Win32Forms::ProcessPendingEvents()
 TwipsSize Win32Forms::ScreenSize()
 {
     return {GetSystemMetrics(SM_CXSCREEN) * TwipsPerPixelX(), GetSystemMetrics(SM_CYSCREEN) * TwipsPerPixelY()};
+}
+
+std::vector<ScreenArea> Win32Forms::Screens()
+{
+    std::vector<ScreenArea> screens;
+    EnumDisplayMonitors(nullptr, nullptr, AddMonitor, reinterpret_cast<LPARAM>(&screens));
+    return screens;
 }
 
 void Win32Forms::EndProgram(int exitStatus)

@@ -315,6 +315,34 @@ TEST_F(QtFormsTest, StripDrawsTheLineInViewAndTheWheelScrollsThroughTheLog)
     EXPECT_EQ(list->TopRow(), 0) << "the wheel stops at the first line";
 }
 
+TEST_F(QtFormsTest, DiscAndStripAreKeptOnTheScreenAndExitWritesWhereTheDiscIs)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    WriteSettings("[Location]\nLeft=-30000\nTop=-30000\n[Option]\nFileInf=1\n");
+    Start();
+    QWidget* disc = Window(FormId::Form1);
+    EXPECT_EQ(disc->pos(), screen.topLeft()) << "a stored position off the screen is moved onto it";
+    form1.Run().RunConversion({});
+    QWidget* strip = Window(FormId::Form2);
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(strip->pos(), disc->geometry().bottomLeft() + QPoint(0, 1)) << "no room above: the strip goes below the disc";
+    EXPECT_TRUE(screen.contains(strip->geometry()));
+
+    // Near the right edge the strip is shifted left to stay on the screen.
+    form1.List1DblClick();
+    disc->move(screen.right() - 40, screen.top() + 100);
+    form1.Run().RunConversion({});
+    strip = Window(FormId::Form2);
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(strip->geometry().right(), screen.right());
+    EXPECT_EQ(strip->geometry().bottom() + 1, disc->y()) << "above the disc";
+
+    // Where the disc really is goes to the settings.
+    form1.Unload();
+    EXPECT_EQ(settings.ReadSetting("Location", "Left"), std::to_string((screen.right() - 40) * 15));
+    EXPECT_EQ(settings.ReadSetting("Location", "Top"), std::to_string((screen.top() + 100) * 15));
+}
+
 TEST_F(QtFormsTest, AboutBoxOpensCentredAndEnterClosesIt)
 {
     Start();

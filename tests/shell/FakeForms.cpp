@@ -169,6 +169,11 @@ TwipsSize FakeForms::ScreenSize()
     return screen;
 }
 
+std::vector<ScreenArea> FakeForms::Screens()
+{
+    return screens;
+}
+
 void FakeForms::EndProgram(int exitStatus)
 {
     journal.push_back("EndProgram " + std::to_string(exitStatus));

@@ -253,6 +253,36 @@ TEST_F(Win32FormsTest, DiscIsAToolWindowAtItsStoredPositionCutToTheOutline)
     DeleteObject(region);
 }
 
+TEST_F(Win32FormsTest, DiscAndStripAreKeptOnTheScreenAndExitWritesWhereTheDiscIs)
+{
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoW(MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY), &monitor);
+    const RECT work = monitor.rcWork;
+    Start("[Location]\r\nLeft=-30000\r\nTop=-30000\r\n[Option]\r\nFileInf=1\r\n");
+    RECT disc = WindowRectangle(Disc());
+    EXPECT_EQ(disc.left, work.left) << "a stored position off the screen is moved onto it";
+    EXPECT_EQ(disc.top, work.top);
+    DropOnDisc({directory / "x.txt"});
+    ASSERT_NE(forms.Window(FormId::Form2), nullptr);
+    RECT strip = WindowRectangle(forms.Window(FormId::Form2));
+    EXPECT_EQ(strip.left, disc.left);
+    EXPECT_EQ(strip.top, disc.bottom) << "no room above: the strip goes below the disc";
+
+    // Near the right edge the strip is shifted left to stay on the screen.
+    form1.List1DblClick();
+    SetWindowPos(Disc(), nullptr, work.right - 40, work.top + 100, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    DropOnDisc({directory / "x.txt"});
+    ASSERT_NE(forms.Window(FormId::Form2), nullptr);
+    strip = WindowRectangle(forms.Window(FormId::Form2));
+    EXPECT_EQ(strip.right, work.right);
+    EXPECT_EQ(strip.bottom, work.top + 100) << "above the disc";
+
+    form1.Unload();
+    EXPECT_EQ(Setting("Location", "Left"), std::to_string((work.right - 40) * 15)) << "where the disc really is";
+    EXPECT_EQ(Setting("Location", "Top"), std::to_string((work.top + 100) * 15));
+}
+
 TEST_F(Win32FormsTest, DropOfThreeFilesConvertsThemInOrderBetweenOneStartAndOneEndLine)
 {
     Start("[Location]\r\nLeft=1500\r\nTop=3000\r\n[Option]\r\nFileInf=1\r\n");
