@@ -110,10 +110,34 @@ void Form1::WritePosition()
 
 void Form1::Form1MouseDown(MouseButton button)
 {
+    // A click gives the disc the keyboard focus, so that the keys of the
+    // popup menu reach it.
     switch (button) {
-    case MouseButton::Left: BeginWindowDrag(m_forms, FormId::Form1, button); break;
-    case MouseButton::Right: m_menu.PopupAtPointer(); break;
+    case MouseButton::Left:
+        m_forms.SetFocus(FormId::Form1);
+        BeginWindowDrag(m_forms, FormId::Form1, button);
+        break;
+    case MouseButton::Right:
+        m_forms.SetFocus(FormId::Form1);
+        m_menu.Popup(std::nullopt);
+        break;
     case MouseButton::Middle: break;
+    }
+}
+
+void Form1::KeyDown(FormId form, Key key, ShiftState shift)
+{
+    switch (form) {
+    case FormId::Form1:
+        // The keyboard's way to the popup menu, the Menu key or Shift+F10,
+        // opens it at the disc, as the right button opens it at the pointer.
+        if (key == Key::Menu || (key == Key::F10 && shift == ShiftState::Held)) {
+            const TwipsRectangle disc = m_forms.Geometry(FormId::Form1);
+            m_menu.Popup(TwipsPoint{disc.left + disc.width / 2, disc.top + disc.height / 2});
+        }
+        break;
+    case FormId::Form2: break;
+    case FormId::frm_Version: m_version.KeyDown(key); break;
     }
 }
 

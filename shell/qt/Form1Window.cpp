@@ -9,6 +9,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -36,6 +37,21 @@ DroppedData DropData(const QMimeData* mime)
 
 }  // namespace
 
+Key KeyOf(const QKeyEvent& event)
+{
+    switch (event.key()) {
+    case Qt::Key_F10: return Key::F10;
+    case Qt::Key_Menu: return Key::Menu;
+    case Qt::Key_Escape: return Key::Escape;
+    default: return Key::Other;
+    }
+}
+
+ShiftState ShiftOf(const QKeyEvent& event)
+{
+    return event.modifiers() & Qt::ShiftModifier ? ShiftState::Held : ShiftState::Released;
+}
+
 Form1Window::Form1Window(FormEvents& events)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
     , m_events(events)
@@ -46,6 +62,7 @@ Form1Window::Form1Window(FormEvents& events)
     setWindowTitle(QString::fromUtf8(design::applicationTitle.data(), design::applicationTitle.size()));
     setWindowIcon(QPixmap::fromImage(m_idlePicture));
     setAcceptDrops(true);
+    setFocusPolicy(Qt::ClickFocus);
     resize(TwipsToPixels(design::picBox.width), TwipsToPixels(design::picBox.height));
 
     m_pic->setObjectName("Pic");
@@ -98,6 +115,11 @@ void Form1Window::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton)
         m_followingMouse = false;
+}
+
+void Form1Window::keyPressEvent(QKeyEvent* event)
+{
+    m_events.KeyDown(FormId::Form1, KeyOf(*event), ShiftOf(*event));
 }
 
 // Every drop is taken as a copy, never as a move, so that no file manager

@@ -5,11 +5,16 @@
 
 #include "shell/Forms.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPoint>
 #include <QWidget>
 
 namespace pirokel {
+
+// The keys of a key press as the form events name them.
+Key KeyOf(const QKeyEvent& event);
+ShiftState ShiftOf(const QKeyEvent& event);
 
 class Form1Window final : public QWidget {
 public:
@@ -25,6 +30,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;

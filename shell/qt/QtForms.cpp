@@ -4,6 +4,7 @@
 #include "ScreenTwips.h"
 
 #include <QCoreApplication>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QRegion>
@@ -134,10 +135,19 @@ void QtForms::BeginDrag(FormId form)
         m_form1->BeginDrag();
 }
 
-std::optional<MenuPick> QtForms::PopupMenu(const MenuItem& root)
+std::optional<MenuPick> QtForms::PopupMenu(const MenuItem& root, const std::optional<TwipsPoint>& at)
 {
     QtPopupMenu menu(root);
-    return menu.Exec();
+    return menu.Exec(at ? QPoint(TwipsToPixels(at->x), TwipsToPixels(at->y)) : QCursor::pos());
+}
+
+void QtForms::SetFocus(FormId form)
+{
+    QWidget* window = Window(form);
+    if (window == nullptr)
+        return;
+    window->activateWindow();
+    window->setFocus(Qt::MouseFocusReason);
 }
 
 void QtForms::ShowBusyPicture(bool shown)

@@ -1,7 +1,5 @@
 #include "QtPopupMenu.h"
 
-#include <QCursor>
-
 namespace pirokel {
 
 QtPopupMenu::QtPopupMenu(const MenuItem& root)
@@ -42,9 +40,9 @@ std::optional<MenuPick> QtPopupMenu::PickOf(const QAction* action) const
     return found->second;
 }
 
-std::optional<MenuPick> QtPopupMenu::Exec()
+std::optional<MenuPick> QtPopupMenu::Exec(const QPoint& at)
 {
-    return PickOf(m_menu->exec(QCursor::pos()));
+    return PickOf(m_menu->exec(at));
 }
 
 }  // namespace pirokel

@@ -5,6 +5,7 @@
 
 #include "shell/FormDesign.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
@@ -90,6 +91,17 @@ void VersionDialog::Close()
 void VersionDialog::reject()
 {
     m_events.QueryUnload(FormId::frm_Version);
+}
+
+// Escape goes to the form events, which close the box; Enter presses the
+// default button, as the dialog does it.
+void VersionDialog::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        m_events.KeyDown(FormId::frm_Version, Key::Escape, ShiftState::Released);
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void VersionDialog::paintEvent(QPaintEvent*)

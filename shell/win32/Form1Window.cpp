@@ -58,6 +58,16 @@ std::vector<std::string> DroppedPaths(HDROP drop)
     return paths;
 }
 
+Key KeyOf(WPARAM virtualKey)
+{
+    switch (virtualKey) {
+    case VK_F10: return Key::F10;
+    case VK_APPS: return Key::Menu;
+    case VK_ESCAPE: return Key::Escape;
+    default: return Key::Other;
+    }
+}
+
 }  // namespace
 
 void Form1Window::Register(HINSTANCE instance)
@@ -103,6 +113,14 @@ LRESULT Form1Window::Handle(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_LBUTTONDOWN: events.Form1MouseDown(MouseButton::Left); return 0;
     case WM_RBUTTONDOWN: events.Form1MouseDown(MouseButton::Right); return 0;
     case WM_MBUTTONDOWN: events.Form1MouseDown(MouseButton::Middle); return 0;
+    // F10 comes as a system key; handled here, it opens no window menu.
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+        if (const Key key = KeyOf(wParam); key != Key::Other) {
+            events.KeyDown(FormId::Form1, key, GetKeyState(VK_SHIFT) < 0 ? ShiftState::Held : ShiftState::Released);
+            return 0;
+        }
+        return DefWindowProcW(m_window, message, wParam, lParam);
     case WM_DROPFILES: Dropped(reinterpret_cast<HDROP>(wParam)); return 0;
     case WM_CLOSE: events.QueryUnload(FormId::Form1); return 0;
     default: return DefWindowProcW(m_window, message, wParam, lParam);

@@ -84,12 +84,15 @@ LRESULT VersionWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam)
     case DM_GETDEFID: return MAKELRESULT(IDOK, DC_HASDEFID);
     case WM_COMMAND:
         // The button is still inside its own click handling here; the box is
-        // unloaded once that is over. The box has no cancel button, so Escape
-        // (IDCANCEL) does nothing.
+        // unloaded once that is over. Escape comes from the dialog manager as
+        // IDCANCEL, which the box has no button for.
         if (LOWORD(wParam) == IDOK)
             PostMessageW(m_window, command1ClickedMessage, 0, 0);
+        else if (LOWORD(wParam) == IDCANCEL)
+            PostMessageW(m_window, escapePressedMessage, 0, 0);
         return 0;
     case command1ClickedMessage: events.Command1Click(); return 0;
+    case escapePressedMessage: events.KeyDown(FormId::frm_Version, Key::Escape, ShiftState::Released); return 0;
     case WM_CLOSE: events.QueryUnload(FormId::frm_Version); return 0;
     default: return DefWindowProcW(m_window, message, wParam, lParam);
     }

@@ -127,7 +127,7 @@ void Win32Forms::RunModal(HWND box)
             EnableWindow(window, FALSE);
     ShowWindow(box, SW_SHOW);
     SetForegroundWindow(box);
-    SetFocus(m_version->Command1());
+    ::SetFocus(m_version->Command1());
 
     MSG message;
     while (m_version) {
@@ -201,12 +201,23 @@ void Win32Forms::BeginDrag(FormId form)
     SendMessageA(window, WM_NCLBUTTONDOWN, HTCAPTION, 0);
 }
 
-std::optional<MenuPick> Win32Forms::PopupMenu(const MenuItem& root)
+std::optional<MenuPick> Win32Forms::PopupMenu(const MenuItem& root, const std::optional<TwipsPoint>& at)
 {
     HWND owner = Window(FormId::Form1);
     if (owner == nullptr)
         return std::nullopt;
-    return TrackMenuAtPointer(root, owner);
+    std::optional<POINT> point;
+    if (at)
+        point = POINT{TwipsToPixelsX(at->x), TwipsToPixelsY(at->y)};
+    return TrackMenu(root, owner, point);
+}
+
+void Win32Forms::SetFocus(FormId form)
+{
+    if (HWND window = Window(form)) {
+        SetForegroundWindow(window);
+        ::SetFocus(window);
+    }
 }
 
 void Win32Forms::ShowBusyPicture(bool shown)

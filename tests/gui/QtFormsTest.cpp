@@ -23,6 +23,8 @@
 #include <QWheelEvent>
 
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <memory>
 #include <sstream>
 
@@ -51,6 +53,25 @@ QStringList Lines(const List1Widget* list)
     for (int row = 0; row < list->LineCount(); ++row)
         lines << list->Line(row);
     return lines;
+}
+
+// Runs the action with a timer that closes any popup menu it opens; where the
+// menu opened, none when no menu opened.
+std::optional<QPoint> PopupOpenedBy(const std::function<void()>& action)
+{
+    std::optional<QPoint> openedAt;
+    QTimer closer;
+    closer.setSingleShot(true);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            openedAt = popup->pos();
+            popup->close();
+        }
+    });
+    closer.start(0);
+    action();
+    QApplication::processEvents();
+    return openedAt;
 }
 
 class QtFormsTest : public testing::Test {
@@ -341,6 +362,58 @@ TEST_F(QtFormsTest, DiscAndStripAreKeptOnTheScreenAndExitWritesWhereTheDiscIs)
     form1.Unload();
     EXPECT_EQ(settings.ReadSetting("Location", "Left"), std::to_string((screen.right() - 40) * 15));
     EXPECT_EQ(settings.ReadSetting("Location", "Top"), std::to_string((screen.top() + 100) * 15));
+}
+
+TEST_F(QtFormsTest, ClickedDiscTakesTheFocusAndItsMenuKeysOpenThePopupAtTheDisc)
+{
+    WriteSettings("[Location]\nLeft=1500\nTop=3000\n");
+    Start();
+    QWidget* disc = Window(FormId::Form1);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(15, 15), disc->mapToGlobal(QPointF(15, 15)), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(disc, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(15, 15), disc->mapToGlobal(QPointF(15, 15)), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(disc, &release);
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), disc);
+
+    struct Row {
+        const char* name;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        bool opens;
+    };
+    const Row rows[] = {
+        {"Menu key", Qt::Key_Menu, Qt::NoModifier, true},
+        {"Shift+F10", Qt::Key_F10, Qt::ShiftModifier, true},
+        {"F10 alone", Qt::Key_F10, Qt::NoModifier, false},
+        {"Shift+F9", Qt::Key_F9, Qt::ShiftModifier, false},
+    };
+    for (const Row& row : rows) {
+        const auto openedAt = PopupOpenedBy([&] {
+            QKeyEvent key(QEvent::KeyPress, row.key, row.modifiers);
+            QApplication::sendEvent(disc, &key);
+        });
+        EXPECT_EQ(openedAt.has_value(), row.opens) << row.name;
+        if (openedAt) {
+            EXPECT_EQ(*openedAt, QPoint(100 + 16, 200 + 16)) << row.name << ": at the disc's middle";
+        }
+    }
+}
+
+TEST_F(QtFormsTest, EscapeClosesTheAboutBox)
+{
+    Start();
+    bool opened = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        ASSERT_NE(box, nullptr);
+        opened = true;
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(box->focusWidget() != nullptr ? box->focusWidget() : box, &escape);
+    });
+    form1.Menu().Click({MenuHandler::mver, 0});  // returns when the box is closed
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(Window(FormId::frm_Version), nullptr);
 }
 
 TEST_F(QtFormsTest, AboutBoxOpensCentredAndEnterClosesIt)

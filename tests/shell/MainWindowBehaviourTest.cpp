@@ -155,11 +155,11 @@ TEST_F(MainWindowBehaviourTest, EachButtonDoesItsOwnThing)
     form1->Form1MouseDown(MouseButton::Middle);
     EXPECT_TRUE(forms.journal.empty());
     form1->Form1MouseDown(MouseButton::Left);
-    EXPECT_EQ(forms.journal, Lines{"BeginDrag Form1"});
+    EXPECT_EQ(forms.journal, (Lines{"SetFocus Form1", "BeginDrag Form1"}));
     forms.journal.clear();
     forms.menuPicks.push_back(MenuPick{MenuHandler::mclor, 1});
     form1->Form1MouseDown(MouseButton::Right);
-    EXPECT_EQ(forms.journal, Lines{"PopupMenu"});
+    EXPECT_EQ(forms.journal, (Lines{"SetFocus Form1", "PopupMenu"}));
     EXPECT_EQ(settings.writes.back(), "Option/Transcolor=1");
 }
 
@@ -299,6 +299,50 @@ TEST_F(MainWindowBehaviourTest, AboutBoxOpensCentredAndModalAndCloses)
     form1->Menu().Click({MenuHandler::mver, 0});
     EXPECT_EQ(forms.JournalOf("Unload"), Lines{"Unload frm_Version"});
     EXPECT_EQ(forms.JournalOf("Load"), Lines{"Load frm_Version"});
+
+    // Escape closes it, as it closes a dialog box; other keys do not.
+    forms.journal.clear();
+    forms.whileModal = [&](FormId form) {
+        form1->KeyDown(form, Key::Other, ShiftState::Released);
+        form1->KeyDown(form, Key::F10, ShiftState::Held);
+        EXPECT_TRUE(forms.State(FormId::frm_Version).loaded);
+        form1->KeyDown(form, Key::Escape, ShiftState::Released);
+    };
+    form1->Menu().Click({MenuHandler::mver, 0});
+    EXPECT_EQ(forms.JournalOf("Unload"), Lines{"Unload frm_Version"});
+    EXPECT_TRUE(forms.JournalOf("still loaded").empty());
+}
+
+TEST_F(MainWindowBehaviourTest, MenuKeyAndShiftF10OpenThePopupAtTheDisc)
+{
+    settings.values[{"Location", "Left"}] = "3000";
+    settings.values[{"Location", "Top"}] = "4500";
+    Start();
+    struct Row {
+        const char* name;
+        FormId form;
+        Key key;
+        ShiftState shift;
+        Lines journal;
+    };
+    const Row rows[] = {
+        {"Menu key", FormId::Form1, Key::Menu, ShiftState::Released, {"PopupMenu at 3240 4740"}},
+        {"Shift+Menu key", FormId::Form1, Key::Menu, ShiftState::Held, {"PopupMenu at 3240 4740"}},
+        {"Shift+F10", FormId::Form1, Key::F10, ShiftState::Held, {"PopupMenu at 3240 4740"}},
+        {"F10 alone", FormId::Form1, Key::F10, ShiftState::Released, {}},
+        {"Escape on the disc", FormId::Form1, Key::Escape, ShiftState::Released, {}},
+        {"another key", FormId::Form1, Key::Other, ShiftState::Held, {}},
+        {"Menu key on the strip", FormId::Form2, Key::Menu, ShiftState::Released, {}},
+    };
+    for (const Row& row : rows) {
+        forms.journal.clear();
+        form1->KeyDown(row.form, row.key, row.shift);
+        EXPECT_EQ(forms.journal, row.journal) << row.name;
+    }
+    // A pick made from the keyboard runs its handler as one made with the mouse.
+    forms.menuPicks.push_back(MenuPick{MenuHandler::mf, 1});
+    form1->KeyDown(FormId::Form1, Key::Menu, ShiftState::Released);
+    EXPECT_EQ(settings.writes.back(), "Option/FileName=1");
 }
 
 TEST_F(MainWindowBehaviourTest, ExitWritesLeftThenTopAndEnds)

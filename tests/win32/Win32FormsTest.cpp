@@ -20,6 +20,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
+#include <optional>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -79,9 +81,10 @@ HWND FindOwnWindow(const wchar_t* className)
     return nullptr;
 }
 
-HWND WaitForOwnWindow(const wchar_t* className)
+HWND WaitForOwnWindow(const wchar_t* className, std::chrono::milliseconds timeout = 10s)
 {
-    for (int attempt = 0; attempt < 500; ++attempt) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
         if (HWND window = FindOwnWindow(className))
             return window;
         std::this_thread::sleep_for(20ms);
@@ -180,6 +183,22 @@ protected:
         SendMessageW(Disc(), WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(15, 15));
         picker.join();
         return visit;
+    }
+
+    // Runs trigger while another thread closes any popup menu it opens with
+    // Escape; where the menu's window was, none when no menu opened.
+    std::optional<RECT> MenuOpenedBy(const std::function<void()>& trigger)
+    {
+        std::optional<RECT> opened;
+        std::thread closer([&] {
+            if (HWND menu = WaitForOwnWindow(L"#32768", 2s)) {
+                opened = WindowRectangle(menu);
+                PressKeys(menu, {VK_ESCAPE});
+            }
+        });
+        trigger();
+        closer.join();
+        return opened;
     }
 
     WindowsTemporaryDirectory directory;
@@ -411,6 +430,70 @@ TEST_F(Win32FormsTest, PickOfResultHiddenClosesTheShownStrip)
     EXPECT_EQ(visit.marks, (Lines{"x-", "x-", "-x"}));
     EXPECT_EQ(forms.Window(FormId::Form2), nullptr);
     EXPECT_EQ(Setting("Option", "FileInf"), "0");
+}
+
+TEST_F(Win32FormsTest, ClickedDiscTakesTheFocusAndItsMenuKeysOpenThePopupAtTheDisc)
+{
+    Start("[Location]\r\nLeft=1500\r\nTop=3000\r\n");
+    SetFocus(nullptr);
+    ASSERT_TRUE(MenuOpenedBy([&] { SendMessageW(Disc(), WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(15, 15)); }));
+    EXPECT_EQ(GetFocus(), Disc()) << "the click gave the disc the focus";
+
+    BYTE keys[256] = {};
+    GetKeyboardState(keys);
+    struct Row {
+        const char* name;
+        UINT message;
+        WPARAM key;
+        bool shift;
+        bool opens;
+    };
+    const Row rows[] = {
+        {"Menu key", WM_KEYDOWN, VK_APPS, false, true},
+        {"Shift+F10", WM_SYSKEYDOWN, VK_F10, true, true},
+        {"F10 alone", WM_SYSKEYDOWN, VK_F10, false, false},
+        {"Shift+F9", WM_KEYDOWN, VK_F9, true, false},
+    };
+    for (const Row& row : rows) {
+        keys[VK_SHIFT] = row.shift ? 0x80 : 0;
+        SetKeyboardState(keys);
+        const auto menu = MenuOpenedBy([&] { SendMessageW(Disc(), row.message, row.key, 1); });
+        EXPECT_EQ(menu.has_value(), row.opens) << row.name;
+        if (menu) {
+            EXPECT_EQ(menu->left, 100 + 16) << row.name << ": at the disc's middle";
+            EXPECT_EQ(menu->top, 200 + 16) << row.name;
+        }
+    }
+    keys[VK_SHIFT] = 0;
+    SetKeyboardState(keys);
+}
+
+TEST_F(Win32FormsTest, EscapeClosesTheAboutBox)
+{
+    Start();
+    bool opened = false, closedByEscape = false;
+    std::thread closer([&] {
+        HWND version = WaitForOwnWindow(versionClassName);
+        if (version == nullptr)
+            return;
+        opened = true;
+        PressKeys(GetDlgItem(version, IDOK), {VK_ESCAPE});
+        for (int attempt = 0; attempt < 150 && FindOwnWindow(versionClassName) != nullptr; ++attempt)
+            std::this_thread::sleep_for(20ms);
+        closedByEscape = FindOwnWindow(versionClassName) == nullptr;
+        if (!closedByEscape)
+            PressKeys(GetDlgItem(version, IDOK), {VK_RETURN});  // so that the test ends
+    });
+    std::thread picker([&] {
+        if (HWND menu = WaitForOwnWindow(L"#32768"))
+            PressKeys(menu, {VK_UP, VK_UP, VK_RETURN});
+    });
+    SendMessageW(Disc(), WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(15, 15));
+    picker.join();
+    closer.join();
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(closedByEscape);
+    EXPECT_EQ(forms.Window(FormId::frm_Version), nullptr);
 }
 
 TEST_F(Win32FormsTest, AboutBoxOpensModalAndCentredAndEnterClosesIt)
