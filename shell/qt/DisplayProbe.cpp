@@ -13,29 +13,35 @@ std::string Variable(const char* name)
     return value != nullptr ? value : "";
 }
 
-// One connection attempt, as the X11 platform of Qt makes it, closed at once.
-bool XDisplayOpens(const std::string& display)
-{
-    xcb_connection_t* connection = xcb_connect(display.c_str(), nullptr);
-    const bool opened = xcb_connection_has_error(connection) == 0;
-    xcb_disconnect(connection);  // also frees a connection that failed
-    return opened;
-}
-
 }  // namespace
 
-std::optional<DisplayProblem> ProbeDisplay()
+DisplayProbe::DisplayProbe()
 {
     const std::string display = Variable("DISPLAY");
-    const std::string wayland = Variable("WAYLAND_DISPLAY");
-    if (!display.empty()) {
-        if (XDisplayOpens(display))
-            return std::nullopt;
-        return DisplayProblem{true, "the X display " + display + " cannot be opened"};
+    if (display.empty()) {
+        if (!Variable("WAYLAND_DISPLAY").empty())
+            m_problem = DisplayProblem{true, "no X display to show the window on (DISPLAY is unset; under Wayland the window needs Xwayland)"};
+        else
+            m_problem = DisplayProblem{false, "no display to show the window on (DISPLAY and WAYLAND_DISPLAY are unset)"};
+        return;
     }
-    if (!wayland.empty())
-        return DisplayProblem{true, "no X display to show the window on (DISPLAY is unset; under Wayland the window needs Xwayland)"};
-    return DisplayProblem{false, "no display to show the window on (DISPLAY and WAYLAND_DISPLAY are unset)"};
+    m_connection = xcb_connect(display.c_str(), nullptr);
+    if (xcb_connection_has_error(m_connection) != 0) {
+        Release();  // a connection that failed is freed all the same
+        m_problem = DisplayProblem{true, "the X display " + display + " cannot be opened"};
+    }
+}
+
+DisplayProbe::~DisplayProbe()
+{
+    Release();
+}
+
+void DisplayProbe::Release()
+{
+    if (m_connection != nullptr)
+        xcb_disconnect(m_connection);
+    m_connection = nullptr;
 }
 
 }  // namespace pirokel

@@ -12,6 +12,8 @@
 #include <optional>
 #include <string>
 
+struct xcb_connection_t;
+
 namespace pirokel {
 
 struct DisplayProblem {
@@ -21,7 +23,24 @@ struct DisplayProblem {
     std::string reason;
 };
 
-// None when the X display that DISPLAY names accepts a connection.
-std::optional<DisplayProblem> ProbeDisplay();
+// One connection attempt to the X display that DISPLAY names. A connection
+// that succeeds stays open until Release: an X server that has no other
+// client (Xvfb) resets itself when the last one leaves, and for a moment
+// refuses the next connection, which would be Qt's own.
+class DisplayProbe {
+public:
+    DisplayProbe();
+    ~DisplayProbe();
+    DisplayProbe(const DisplayProbe&) = delete;
+    DisplayProbe& operator=(const DisplayProbe&) = delete;
+
+    // None when the display opened.
+    const std::optional<DisplayProblem>& Problem() const { return m_problem; }
+    void Release();
+
+private:
+    std::optional<DisplayProblem> m_problem;
+    xcb_connection_t* m_connection = nullptr;
+};
 
 }  // namespace pirokel

@@ -55,8 +55,10 @@ int main(int argc, char** argv)
 
     // A platform named in QT_QPA_PLATFORM is used as it is; otherwise the
     // windows go to the X display when it opens.
+    std::optional<DisplayProbe> probe;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        if (const auto problem = ProbeDisplay()) {
+        probe.emplace();
+        if (const auto& problem = probe->Problem()) {
             if (!commandLinePaths) {
                 std::fprintf(stderr, "pirokel: %s; give BMP paths to convert them without one\n", problem->reason.c_str());
                 return exitNoDisplay;
@@ -78,6 +80,8 @@ int main(int argc, char** argv)
     int qtArgumentCount = 1;
     QApplication application(qtArgumentCount, argv);
     application.setQuitOnLastWindowClosed(false);
+    if (probe)
+        probe->Release();  // Qt holds its own connection now
 
     auto workspace = std::make_unique<ConversionWorkspace>();
     IniSettings settings;
