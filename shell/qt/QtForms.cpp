@@ -125,7 +125,10 @@ bool QtForms::SetRegion(FormId form, const std::vector<PixelRectangle>& rectangl
     // An outline that leaves nothing of the window would only remove the mask.
     if (region.intersected(window->rect()).isEmpty())
         return false;
-    window->setMask(region);
+    if (form == FormId::Form1)
+        m_form1->SetOutline(rectangles);
+    else
+        window->setMask(region);
     return true;
 }
 

@@ -8,7 +8,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
-#include <QPixmap>
 #include <QPushButton>
 
 namespace pirokel {
@@ -59,16 +58,13 @@ VersionDialog::VersionDialog(FormEvents& events, QWidget* parent)
     SubstituteDesignFonts();
     setObjectName("frm_Version");
     setWindowTitle(Text(design::versionCaption));
-    const QImage idle = DiscImage(IdlePicture());
-    setWindowIcon(QPixmap::fromImage(idle));
+    setWindowIcon(DiscIcon(DiscState::Idle));
     setFont(FontOf(design::versionFormFont));
     setFixedSize(TwipsToPixels(design::versionClientSize.width), TwipsToPixels(design::versionClientSize.height));
 
-    auto* image1 = new QLabel(this);
+    auto* image1 = new DiscWidget(DiscState::Idle, this);
     image1->setObjectName("Image1");
-    image1->setPixmap(QPixmap::fromImage(idle));
     image1->setGeometry(PixelBox(design::image1Box));
-    image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     AddLabel(this, "Label2_0", design::label2Title);
     AddLabel(this, "Label2_1", design::label2Version);

@@ -77,15 +77,15 @@ void Form1Window::Register(HINSTANCE instance)
 
 Form1Window::Form1Window(FormEvents& events, HINSTANCE instance)
     : m_events(events)
-    , m_idlePicture(IdlePicture())
-    , m_busyPicture(BusyPicture())
+    , m_idlePicture(DiscState::Idle, TwipsToPixelsX(design::picBox.width))
+    , m_busyPicture(DiscState::Busy, TwipsToPixelsX(design::picBox.width))
+    , m_icons(DiscState::Idle)
 {
     const RECT box = TwipsToPixels(design::picBox);
     m_window = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, form1ClassName,
                                WideFromUtf8(design::applicationTitle).c_str(), WS_POPUP, 0, 0, box.right - box.left,
                                box.bottom - box.top, nullptr, nullptr, instance, this);
-    SendMessageW(m_window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_idlePicture.Icon()));
-    SendMessageW(m_window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_idlePicture.Icon()));
+    m_icons.SetOn(m_window);
     DragAcceptFiles(m_window, TRUE);
 }
 

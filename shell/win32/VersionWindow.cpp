@@ -37,14 +37,14 @@ void VersionWindow::Register(HINSTANCE instance)
 VersionWindow::VersionWindow(FormEvents& events, HINSTANCE instance, HWND owner)
     : m_events(events)
     , m_instance(instance)
-    , m_idlePicture(IdlePicture())
+    , m_idlePicture(DiscState::Idle, TwipsToPixelsX(design::image1Box.width))
+    , m_icons(DiscState::Idle)
 {
     RECT outer{0, 0, TwipsToPixelsX(design::versionClientSize.width), TwipsToPixelsY(design::versionClientSize.height)};
     AdjustWindowRectEx(&outer, boxStyle, FALSE, boxExtendedStyle);
     m_window = CreateWindowExW(boxExtendedStyle, versionClassName, WideFromUtf8(design::versionCaption).c_str(), boxStyle,
                                0, 0, outer.right - outer.left, outer.bottom - outer.top, owner, nullptr, instance, this);
-    SendMessageW(m_window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_idlePicture.Icon()));
-    SendMessageW(m_window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_idlePicture.Icon()));
+    m_icons.SetOn(m_window);
 
     m_fonts = {CreateDesignFont(design::label2Title.font, true), CreateDesignFont(design::label2Version.font, false),
                CreateDesignFont(design::label1Notice.font, true), CreateDesignFont(design::command1.font, true)};
@@ -103,8 +103,9 @@ void VersionWindow::Paint()
     PAINTSTRUCT paint;
     HDC target = BeginPaint(m_window, &paint);
     const RECT image = TwipsToPixels(design::image1Box);
-    DrawIconEx(target, image.left, image.top, m_idlePicture.Icon(), image.right - image.left, image.bottom - image.top, 0,
-               nullptr, DI_NORMAL);
+    // Drawn at the box's own size, so it is never stretched.
+    DrawIconEx(target, image.left, image.top, m_idlePicture.Icon(), m_idlePicture.Side(), m_idlePicture.Side(), 0, nullptr,
+               DI_NORMAL);
     // Line1(2), Line1(3), Line1(4) in this order; they run past the box's
     // edges and the client area cuts them.
     for (const design::Line& line : design::line1) {

@@ -38,6 +38,7 @@ private:
     FormEvents& m_events;
     HINSTANCE m_instance;
     DiscImage m_idlePicture;
+    WindowIcons m_icons;
     std::array<HFONT, 4> m_fonts{};
     HWND m_window = nullptr;
     HWND m_command1 = nullptr;

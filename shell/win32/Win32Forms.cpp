@@ -5,6 +5,8 @@
 #include "ScreenTwips.h"
 #include "TextEncoding.h"
 
+#include "shell/WindowOutline.h"
+
 #include <cstdio>
 #include <iostream>
 #include <stdexcept>
@@ -176,7 +178,9 @@ bool Win32Forms::SetRegion(FormId form, const std::vector<PixelRectangle>& recta
     HWND window = Window(form);
     if (window == nullptr)
         return false;
-    const std::vector<std::uint8_t> record = RegionRecordOf(rectangles);
+    // The outline is in pixels at 15 twips per pixel; on a screen of another
+    // resolution it is drawn at that scale, as the pictures are.
+    const std::vector<std::uint8_t> record = RegionRecordOf(ScaledOutline(rectangles, 15 / TwipsPerPixelX()));
     // The identity transform: the rectangles are in pixels of the window.
     const XFORM identity{1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
     HRGN region = ExtCreateRegion(&identity, static_cast<DWORD>(record.size()), reinterpret_cast<const RGNDATA*>(record.data()));

@@ -1,5 +1,6 @@
 // The real windows under the offscreen platform, driven by the real
 // behaviour and settings: drops, the popup menu, the strip and the About box.
+#include "shell/DiscPictures.h"
 #include "shell/Form1.h"
 #include "shell/Settings.h"
 #include "shell/qt/QtForms.h"
@@ -74,6 +75,35 @@ std::optional<QPoint> PopupOpenedBy(const std::function<void()>& action)
     return openedAt;
 }
 
+// The widget and its children painted into an image of the device pixel
+// ratio, without the window's background and without its mask, which is in
+// logical pixels (on X11 the disc is cut in the screen's pixels instead).
+QImage Rendered(QWidget* widget, qreal ratio)
+{
+    QImage image(widget->size() * ratio, QImage::Format_RGBA8888);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    const QRegion mask = widget->mask();
+    widget->clearMask();
+    widget->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    if (!mask.isEmpty())
+        widget->setMask(mask);
+    return image;
+}
+
+// How many pixels of the picture inside its outline the image shows otherwise.
+int Mismatches(const QImage& image, const RgbaImage& picture)
+{
+    int mismatches = 0;
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) {
+            const std::uint8_t* p = &picture.pixels[(static_cast<std::size_t>(y) * picture.width + x) * 4];
+            if (p[3] != 0 && image.pixelColor(x, y) != QColor(p[0], p[1], p[2]))
+                ++mismatches;
+        }
+    return mismatches;
+}
+
 class QtFormsTest : public testing::Test {
 protected:
     QtFormsTest() { forms.SetEvents(form1); }
@@ -87,7 +117,7 @@ protected:
 
     QWidget* Window(FormId form) const { return forms.Window(form); }
     List1Widget* List1() const { return Window(FormId::Form2) ? Window(FormId::Form2)->findChild<List1Widget*>("List1") : nullptr; }
-    QLabel* Pic() const { return Window(FormId::Form1)->findChild<QLabel*>("Pic"); }
+    QWidget* Pic() const { return Window(FormId::Form1)->findChild<QWidget*>("Pic"); }
 
     struct DropAnswer {
         bool accepted = false;
@@ -153,6 +183,29 @@ TEST_F(QtFormsTest, DiscIsAFramelessToolWindowCutToItsOutline)
     EXPECT_TRUE(mask.contains(QPoint(15, 31)));
     EXPECT_FALSE(Pic()->isVisible());
     EXPECT_EQ(Pic()->geometry(), QRect(0, 0, 32, 32));
+}
+
+TEST_F(QtFormsTest, PicturesAreDrawnFromTheirShapesAtTheDevicePixelRatio)
+{
+    Start();
+    QWidget* disc = Window(FormId::Form1);
+    for (const qreal ratio : {1.0, 2.0, 1.5}) {
+        const int side = static_cast<int>(32 * ratio);
+        EXPECT_EQ(Mismatches(Rendered(disc, ratio), DrawDisc(DiscState::Idle, side)), 0) << "idle at " << ratio;
+        forms.ShowBusyPicture(true);
+        EXPECT_EQ(Mismatches(Rendered(disc, ratio), DrawDisc(DiscState::Busy, side)), 0) << "busy at " << ratio;
+        forms.ShowBusyPicture(false);
+    }
+    QTimer::singleShot(0, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        ASSERT_NE(box, nullptr);
+        QWidget* image1 = box->findChild<QWidget*>("Image1");
+        ASSERT_NE(image1, nullptr);
+        EXPECT_EQ(image1->size(), QSize(32, 32));
+        EXPECT_EQ(Mismatches(Rendered(image1, 2), DrawDisc(DiscState::Idle, 64)), 0) << "the About box's icon at 2";
+        box->close();
+    });
+    form1.Menu().Click({MenuHandler::mver, 0});
 }
 
 TEST_F(QtFormsTest, DropOfThreeFilesConvertsThemInOrderBetweenOneStartAndOneEndLine)

@@ -4,12 +4,14 @@
 // the popup menu writes it.
 #include "WindowsTestSupport.h"
 
+#include "shell/WindowOutline.h"
 #include "shell/win32/WindowClasses.h"
 #include "tests/support/BmpBuilder.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace pirokel {
 namespace {
@@ -133,6 +135,52 @@ TEST_F(ProgramTest, ArgumentTextOfBlanksOnlyIsARunOverNoPaths)
     const std::string settings = SettingsText();
     EXPECT_NE(settings.find("FileInf=0"), std::string::npos) << settings;
     EXPECT_EQ(settings.find("[Location]"), std::string::npos) << "a command-line run writes no position\n" << settings;
+}
+
+// Wine takes the screen's resolution from this value when a process starts.
+class ScreenResolution {
+public:
+    explicit ScreenResolution(DWORD dotsPerInch)
+    {
+        RegSetKeyValueW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"LogPixels", REG_DWORD, &dotsPerInch, sizeof dotsPerInch);
+    }
+    ~ScreenResolution() { RegDeleteKeyValueW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"LogPixels"); }
+    ScreenResolution(const ScreenResolution&) = delete;
+    ScreenResolution& operator=(const ScreenResolution&) = delete;
+};
+
+TEST_F(ProgramTest, AtTwiceTheResolutionTheDiscIsTwiceAsLargeAndItsOutlineIsDrawnAtThatScale)
+{
+    const ScreenResolution twice(192);
+    RECT box{};
+    std::vector<PixelRectangle> mismatches;
+    bool shown = false;
+    const int status = RunProcess(program, L"", directory.path(), [&](const PROCESS_INFORMATION& process) {
+        HWND disc = test::WaitForProcessWindow(process.dwProcessId, form1ClassName);
+        if (disc == nullptr)
+            return;
+        shown = true;
+        GetWindowRect(disc, &box);
+        HRGN region = CreateRectRgn(0, 0, 0, 0);
+        GetWindowRgn(disc, region);
+        const std::vector<PixelRectangle> outline = ScaledOutline({discOutline.begin(), discOutline.end()}, 2);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x) {
+                bool inOutline = false;
+                for (const PixelRectangle& r : outline)
+                    inOutline = inOutline || (x >= r.left && x < r.right && y >= r.top && y < r.bottom);
+                if ((PtInRegion(region, x, y) != 0) != inOutline)
+                    mismatches.push_back({x, y, x + 1, y + 1});
+            }
+        DeleteObject(region);
+        PostMessageW(disc, WM_CLOSE, 0, 0);
+    }, std::chrono::seconds(30));
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(box.right - box.left, 64);
+    EXPECT_EQ(box.bottom - box.top, 64);
+    EXPECT_TRUE(mismatches.empty()) << mismatches.size() << " pixels differ from the outline drawn at twice its size, the first at "
+                                    << mismatches.front().left << "," << mismatches.front().top;
 }
 
 }  // namespace
