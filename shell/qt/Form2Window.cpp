@@ -1,5 +1,6 @@
 #include "Form2Window.h"
 
+#include "QtFonts.h"
 #include "ScreenTwips.h"
 
 #include "shell/FormDesign.h"
@@ -96,6 +97,7 @@ Form2Window::Form2Window(FormEvents& events)
     setFixedSize(TwipsToPixels(design::form2Size.width), TwipsToPixels(design::form2Size.height));
 
     m_list1->setObjectName("List1");
+    m_list1->setFont(DesignFont(design::defaultFont));
     m_list1->setGeometry(TwipsToPixels(design::list1Box.left, design::list1Box.top, design::list1Box.width, design::list1Box.height));
     QPalette palette = m_list1->palette();
     const design::Colour back = design::list1BackColour;

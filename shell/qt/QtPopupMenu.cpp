@@ -1,11 +1,14 @@
 #include "QtPopupMenu.h"
 
+#include "QtFonts.h"
+
 namespace pirokel {
 
 QtPopupMenu::QtPopupMenu(const MenuItem& root)
     : m_menu(std::make_unique<QMenu>(QString::fromStdString(root.caption)))
 {
     m_menu->setObjectName(QString::fromStdString(root.name));
+    m_menu->setFont(DesignFont(design::defaultFont));
     AddItems(*m_menu, root);
 }
 
@@ -20,6 +23,7 @@ void QtPopupMenu::AddItems(QMenu& menu, const MenuItem& parent)
         if (!item.children.empty()) {
             QMenu* submenu = menu.addMenu(caption);
             submenu->setObjectName(QString::fromStdString(item.name));
+            submenu->setFont(menu.font());
             AddItems(*submenu, item);
             continue;
         }

@@ -13,6 +13,8 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDropEvent>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
@@ -102,6 +104,17 @@ int Mismatches(const QImage& image, const RgbaImage& picture)
                 ++mismatches;
         }
     return mismatches;
+}
+
+// How many pixels of the image are darker than middle grey: the ink of text.
+int Ink(const QImage& image)
+{
+    int ink = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 128)
+                ++ink;
+    return ink;
 }
 
 class QtFormsTest : public testing::Test {
@@ -467,6 +480,55 @@ TEST_F(QtFormsTest, EscapeClosesTheAboutBox)
     form1.Menu().Click({MenuHandler::mver, 0});  // returns when the box is closed
     EXPECT_TRUE(opened);
     EXPECT_EQ(Window(FormId::frm_Version), nullptr);
+}
+
+TEST_F(QtFormsTest, TextsUseProportionalJapaneseFacesAndNoAboutBoxLabelWrapsOrClips)
+{
+    WriteSettings("[Option]\nFileInf=1\n");
+    Start();
+    QtPopupMenu popup(form1.Menu().mpop());
+    EXPECT_EQ(QFontInfo(popup.Menu().font()).family(), "IPAPGothic");
+    EXPECT_EQ(QFontInfo(popup.Menu().actions()[0]->menu()->font()).family(), "IPAPGothic") << "the submenus too";
+    form1.Run().RunConversion({});
+    EXPECT_EQ(QFontInfo(List1()->font()).family(), "IPAPGothic");
+
+    QTimer::singleShot(0, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        ASSERT_NE(box, nullptr);
+        struct Row {
+            const char* name;
+            const char* family;
+        };
+        for (const Row row : {Row{"Label2_0", "IPAPMincho"}, Row{"Label2_1", nullptr}, Row{"Label1", "IPAPGothic"}}) {
+            const auto* label = box->findChild<QLabel*>(row.name);
+            ASSERT_NE(label, nullptr) << row.name;
+            const QFontMetricsF metrics(label->font());
+            EXPECT_LE(metrics.horizontalAdvance(label->text()) + 1, label->width()) << row.name << " fits on one line";
+            EXPECT_LE(metrics.height(), label->height()) << row.name << " is not cut";
+            if (row.family != nullptr) {
+                EXPECT_EQ(QFontInfo(label->font()).family(), row.family) << row.name;
+            }
+        }
+        EXPECT_EQ(QFontInfo(box->findChild<QPushButton*>("Command1")->font()).family(), "IPAPGothic");
+
+        // The title's face has no bold; the label makes its text bold itself.
+        auto* title = box->findChild<QLabel*>("Label2_0");
+        QImage bold(title->size(), QImage::Format_RGB32);
+        bold.fill(Qt::white);
+        title->render(&bold, QPoint(), QRegion(), QWidget::DrawChildren);
+        QLabel regular(title->text());
+        QFont font = title->font();
+        font.setBold(false);
+        regular.setFont(font);
+        regular.setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        regular.resize(title->size());
+        QImage plain(title->size(), QImage::Format_RGB32);
+        plain.fill(Qt::white);
+        regular.render(&plain, QPoint(), QRegion(), QWidget::DrawChildren);
+        EXPECT_GT(Ink(bold), Ink(plain) * 5 / 4) << "bold: " << Ink(bold) << " pixels of ink, regular: " << Ink(plain);
+        box->close();
+    });
+    form1.Menu().Click({MenuHandler::mver, 0});
 }
 
 TEST_F(QtFormsTest, AboutBoxOpensCentredAndEnterClosesIt)

@@ -19,6 +19,7 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <atomic>
 #include <functional>
 #include <optional>
@@ -120,6 +121,57 @@ struct MenuVisit {
     Lines marks;
     std::vector<std::wstring> captions;
 };
+
+// The face a control draws its text in, and the size of the text in it.
+struct ControlText {
+    std::wstring face;
+    SIZE extent{};
+    RECT client{};
+};
+
+ControlText TextOfControl(HWND control)
+{
+    ControlText text;
+    wchar_t characters[256] = {};
+    const int length = GetWindowTextW(control, characters, 256);
+    HFONT font = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
+    HDC screen = GetDC(nullptr);
+    HGDIOBJ previous = SelectObject(screen, font);
+    wchar_t face[LF_FACESIZE] = {};
+    GetTextFaceW(screen, LF_FACESIZE, face);
+    text.face = face;
+    GetTextExtentPoint32W(screen, characters, length, &text.extent);
+    SelectObject(screen, previous);
+    ReleaseDC(nullptr, screen);
+    GetClientRect(control, &text.client);
+    return text;
+}
+
+// The dark pixels of what draw paints into a white bitmap of the size.
+int InkOf(SIZE size, const std::function<void(HDC)>& draw)
+{
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), size.cx, -size.cy, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HDC memory = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ previous = SelectObject(memory, bitmap);
+    RECT all{0, 0, size.cx, size.cy};
+    FillRect(memory, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    draw(memory);
+    GdiFlush();
+    int ink = 0;
+    const auto* pixels = static_cast<const std::uint32_t*>(bits);
+    for (int at = 0; at < size.cx * size.cy; ++at) {
+        const std::uint32_t pixel = pixels[at];
+        if (((pixel & 0xFF) + (pixel >> 8 & 0xFF) + (pixel >> 16 & 0xFF)) / 3 < 128)
+            ++ink;
+    }
+    SelectObject(memory, previous);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    return ink;
+}
 
 class Win32FormsTest : public testing::Test {
 protected:
@@ -494,6 +546,59 @@ TEST_F(Win32FormsTest, EscapeClosesTheAboutBox)
     EXPECT_TRUE(opened);
     EXPECT_TRUE(closedByEscape);
     EXPECT_EQ(forms.Window(FormId::frm_Version), nullptr);
+}
+
+TEST_F(Win32FormsTest, AboutBoxLabelsUseProportionalFacesFitOnOneLineAndTheTitleIsBold)
+{
+    Start();
+    struct Seen {
+        bool opened = false;
+        std::vector<ControlText> labels;
+        ControlText list;
+        int boldInk = 0, regularInk = 0;
+    } seen;
+    std::thread closer([&] {
+        HWND version = WaitForOwnWindow(versionClassName);
+        if (version == nullptr)
+            return;
+        seen.opened = true;
+        for (int id : {100, 101, 102})
+            seen.labels.push_back(TextOfControl(GetDlgItem(version, id)));
+        // The title drawn by its label, and the same text in the same font drawn plainly.
+        HWND title = GetDlgItem(version, 100);
+        const SIZE size{seen.labels[0].client.right, seen.labels[0].client.bottom};
+        seen.boldInk = InkOf(size, [&](HDC target) { SendMessageW(title, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(target), PRF_CLIENT); });
+        seen.regularInk = InkOf(size, [&](HDC target) {
+            HGDIOBJ previous = SelectObject(target, reinterpret_cast<HFONT>(SendMessageW(title, WM_GETFONT, 0, 0)));
+            SetBkMode(target, TRANSPARENT);
+            RECT box{0, 0, size.cx, size.cy};
+            DrawTextW(target, L"Pirokel", -1, &box, DT_LEFT | DT_TOP | DT_SINGLELINE);
+            SelectObject(target, previous);
+        });
+        PressKeys(GetDlgItem(version, IDOK), {VK_RETURN});
+    });
+    std::thread picker([&] {
+        if (HWND menu = WaitForOwnWindow(L"#32768"))
+            PressKeys(menu, {VK_UP, VK_UP, VK_RETURN});
+    });
+    SendMessageW(Disc(), WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(15, 15));
+    picker.join();
+    closer.join();
+    ASSERT_TRUE(seen.opened);
+    ASSERT_EQ(seen.labels.size(), 3u);
+    const wchar_t* names[] = {L"Label2(0)", L"Label2(1)", L"Label1"};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const ControlText& label = seen.labels[i];
+        EXPECT_LE(label.extent.cx, label.client.right) << Utf8FromWide(names[i]) << " fits on one line";
+        EXPECT_LE(label.extent.cy, label.client.bottom) << Utf8FromWide(names[i]) << " is not cut";
+    }
+    EXPECT_TRUE(seen.labels[0].face == L"IPAPMincho" || seen.labels[0].face == L"IPA P明朝") << Utf8FromWide(seen.labels[0].face);
+    EXPECT_TRUE(seen.labels[2].face == L"IPAPGothic" || seen.labels[2].face == L"IPA Pゴシック") << Utf8FromWide(seen.labels[2].face);
+    EXPECT_GT(seen.boldInk, seen.regularInk * 5 / 4) << "bold: " << seen.boldInk << " pixels of ink, regular: " << seen.regularInk;
+
+    DropOnDisc({directory / "x.txt"});
+    const ControlText list = TextOfControl(forms.List1());
+    EXPECT_TRUE(list.face == L"IPAPGothic" || list.face == L"IPA Pゴシック") << Utf8FromWide(list.face);
 }
 
 TEST_F(Win32FormsTest, AboutBoxOpensModalAndCentredAndEnterClosesIt)
