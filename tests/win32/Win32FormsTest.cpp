@@ -253,6 +253,28 @@ protected:
         return opened;
     }
 
+    // Opens the About box from the popup menu (バージョン情報) and, once the box
+    // is up, runs visit on another thread; visit must close the box, which
+    // holds this thread until then. Whether the box opened.
+    bool WhileAboutBoxIsOpen(const std::function<void(HWND box)>& visit)
+    {
+        bool opened = false;
+        std::thread visitor([&] {
+            if (HWND box = WaitForOwnWindow(versionClassName)) {
+                opened = true;
+                visit(box);
+            }
+        });
+        std::thread picker([&] {
+            if (HWND menu = WaitForOwnWindow(L"#32768"))
+                PressKeys(menu, {VK_UP, VK_UP, VK_RETURN});
+        });
+        SendMessageW(Disc(), WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(15, 15));
+        picker.join();
+        visitor.join();
+        return opened;
+    }
+
     WindowsTemporaryDirectory directory;
     ProfileSettings settings{[this] { return directory / "pirokel.exe"; }};
     std::unique_ptr<ConversionWorkspace> workspace = std::make_unique<ConversionWorkspace>();
@@ -523,12 +545,8 @@ TEST_F(Win32FormsTest, ClickedDiscTakesTheFocusAndItsMenuKeysOpenThePopupAtTheDi
 TEST_F(Win32FormsTest, EscapeClosesTheAboutBox)
 {
     Start();
-    bool opened = false, closedByEscape = false;
-    std::thread closer([&] {
-        HWND version = WaitForOwnWindow(versionClassName);
-        if (version == nullptr)
-            return;
-        opened = true;
+    bool closedByEscape = false;
+    const bool opened = WhileAboutBoxIsOpen([&](HWND version) {
         PressKeys(GetDlgItem(version, IDOK), {VK_ESCAPE});
         for (int attempt = 0; attempt < 150 && FindOwnWindow(versionClassName) != nullptr; ++attempt)
             std::this_thread::sleep_for(20ms);
@@ -536,13 +554,6 @@ TEST_F(Win32FormsTest, EscapeClosesTheAboutBox)
         if (!closedByEscape)
             PressKeys(GetDlgItem(version, IDOK), {VK_RETURN});  // so that the test ends
     });
-    std::thread picker([&] {
-        if (HWND menu = WaitForOwnWindow(L"#32768"))
-            PressKeys(menu, {VK_UP, VK_UP, VK_RETURN});
-    });
-    SendMessageW(Disc(), WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(15, 15));
-    picker.join();
-    closer.join();
     EXPECT_TRUE(opened);
     EXPECT_TRUE(closedByEscape);
     EXPECT_EQ(forms.Window(FormId::frm_Version), nullptr);
@@ -552,16 +563,10 @@ TEST_F(Win32FormsTest, AboutBoxLabelsUseProportionalFacesFitOnOneLineAndTheTitle
 {
     Start();
     struct Seen {
-        bool opened = false;
         std::vector<ControlText> labels;
-        ControlText list;
         int boldInk = 0, regularInk = 0;
     } seen;
-    std::thread closer([&] {
-        HWND version = WaitForOwnWindow(versionClassName);
-        if (version == nullptr)
-            return;
-        seen.opened = true;
+    const bool opened = WhileAboutBoxIsOpen([&](HWND version) {
         for (int id : {100, 101, 102})
             seen.labels.push_back(TextOfControl(GetDlgItem(version, id)));
         // The title drawn by its label, and the same text in the same font drawn plainly.
@@ -577,14 +582,7 @@ TEST_F(Win32FormsTest, AboutBoxLabelsUseProportionalFacesFitOnOneLineAndTheTitle
         });
         PressKeys(GetDlgItem(version, IDOK), {VK_RETURN});
     });
-    std::thread picker([&] {
-        if (HWND menu = WaitForOwnWindow(L"#32768"))
-            PressKeys(menu, {VK_UP, VK_UP, VK_RETURN});
-    });
-    SendMessageW(Disc(), WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(15, 15));
-    picker.join();
-    closer.join();
-    ASSERT_TRUE(seen.opened);
+    ASSERT_TRUE(opened);
     ASSERT_EQ(seen.labels.size(), 3u);
     const wchar_t* names[] = {L"Label2(0)", L"Label2(1)", L"Label1"};
     for (std::size_t i = 0; i < 3; ++i) {
@@ -611,11 +609,8 @@ TEST_F(Win32FormsTest, AboutBoxOpensModalAndCentredAndEnterClosesIt)
         RECT client{};
         std::wstring caption;
     } box;
-    std::thread closer([&] {
-        HWND version = WaitForOwnWindow(versionClassName);
-        if (version == nullptr)
-            return;
-        box.opened = true;
+    // The menu returns first, then the box holds the handler until it closes.
+    box.opened = WhileAboutBoxIsOpen([&](HWND version) {
         box.box = WindowRectangle(version);
         GetClientRect(version, &box.client);
         box.discEnabled = IsWindowEnabled(Disc()) != 0;
@@ -625,14 +620,6 @@ TEST_F(Win32FormsTest, AboutBoxOpensModalAndCentredAndEnterClosesIt)
         HWND command1 = GetDlgItem(version, IDOK);
         PressKeys(command1 != nullptr ? command1 : version, {VK_RETURN});
     });
-    // バージョン情報: the menu returns first, then the box holds the handler until it closes.
-    std::thread picker([&] {
-        if (HWND menu = WaitForOwnWindow(L"#32768"))
-            PressKeys(menu, {VK_UP, VK_UP, VK_RETURN});
-    });
-    SendMessageW(Disc(), WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(15, 15));
-    picker.join();
-    closer.join();
 
     ASSERT_TRUE(box.opened);
     EXPECT_EQ(box.caption, L"ﾊﾞｰｼﾞｮﾝ情報");
