@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
+#include <QShowEvent>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -97,7 +98,6 @@ Form2Window::Form2Window(FormEvents& events)
     setFixedSize(TwipsToPixels(design::form2Size.width), TwipsToPixels(design::form2Size.height));
 
     m_list1->setObjectName("List1");
-    m_list1->setFont(DesignFont(design::defaultFont));
     m_list1->setGeometry(TwipsToPixels(design::list1Box.left, design::list1Box.top, design::list1Box.width, design::list1Box.height));
     QPalette palette = m_list1->palette();
     const design::Colour back = design::list1BackColour;
@@ -126,6 +126,18 @@ void Form2Window::Clear()
 int Form2Window::LineCount() const
 {
     return m_list1->LineCount();
+}
+
+void Form2Window::showEvent(QShowEvent*)
+{
+    // The face is looked up when the strip is first shown, not when it is
+    // loaded: a run whose strip stays hidden, as a command-line run's usually
+    // does, then never starts the font system, which costs start-up time and
+    // more stack than the conversion itself needs.
+    if (!m_faceChosen) {
+        m_list1->setFont(DesignFont(design::defaultFont));
+        m_faceChosen = true;
+    }
 }
 
 void Form2Window::closeEvent(QCloseEvent* event)

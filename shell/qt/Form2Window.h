@@ -57,11 +57,13 @@ public:
     int LineCount() const;
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
     FormEvents& m_events;
     List1Widget* m_list1;
+    bool m_faceChosen = false;
 };
 
 }  // namespace pirokel
