@@ -42,7 +42,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     using namespace pirokel;
 
     // The program draws its windows at the screen's resolution itself, so
-    // the system must not stretch them (which would blur them).
+    // the system must not stretch them (which would blur them). The manifest
+    // says so too; Wine reads the awareness only from this call.
     SetProcessDPIAware();
 
     // The system hands over the argument text as one string; SplitCommandLine

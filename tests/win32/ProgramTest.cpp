@@ -107,6 +107,8 @@ TEST_F(ProgramTest, OverwriteReplacesTheSourceButNotAReadOnlyOne)
     for (const auto& entry : std::filesystem::directory_iterator(directory.path()))
         entries += entry.path().filename().wstring().starts_with(L".pirokel-") ? 100 : 1;
     EXPECT_EQ(entries, 4u) << "the program, its settings and the two pictures; no temporary file";
+}
+
 TEST_F(ProgramTest, HelpAndVersionShowTheirTextInAMessageBoxAndOnStandardOutputAndTouchNoSettings)
 {
     struct Row {
