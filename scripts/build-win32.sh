@@ -29,8 +29,12 @@ fi
 # The icon's images are drawn on this machine by the Linux build's
 # pirokel_icons, from the code that draws the disc: the cross build cannot
 # run what it builds.
+# Configured each time, so that a build tree made before the tool existed
+# learns of it; an existing tree keeps its other settings.
 if [[ ! -f build/CMakeCache.txt ]]; then
   cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+else
+  cmake -S . -B build >/dev/null
 fi
 cmake --build build --target pirokel_icons -j"$(nproc)"
 
