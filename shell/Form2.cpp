@@ -1,5 +1,7 @@
 #include "Form2.h"
 
+#include "ScreenPlacement.h"
+
 namespace pirokel {
 
 Form2::Form2(Forms& forms)
@@ -15,7 +17,8 @@ void Form2::Load()
     m_loaded = true;
     const TwipsRectangle main = m_forms.Geometry(FormId::Form1);
     const TwipsRectangle strip = m_forms.Geometry(FormId::Form2);
-    m_forms.Move(FormId::Form2, main.left, main.top - strip.height);
+    const TwipsRectangle placed = PlaceStrip(main, {strip.width, strip.height}, m_forms.Screens());
+    m_forms.Move(FormId::Form2, placed.left, placed.top);
 }
 
 void Form2::Show()

@@ -2,7 +2,8 @@
 // top of the main window and shows the progress of a conversion run.
 //
 // Like any form it is loaded by the first use that touches it, and that load
-// places it directly above Form1, left edges aligned. It does not follow
+// places it directly above Form1, left edges aligned, or below Form1 where
+// the screen ends above it, shifted to stay on the screen. It does not follow
 // Form1 afterwards; a load after an unload places it anew.
 #pragma once
 

@@ -73,9 +73,9 @@ MenuItem frmMenu::mpop() const
     return root;
 }
 
-void frmMenu::PopupAtPointer()
+void frmMenu::Popup(const std::optional<TwipsPoint>& at)
 {
-    if (const auto pick = m_forms.PopupMenu(mpop()))
+    if (const auto pick = m_forms.PopupMenu(mpop(), at))
         Click(*pick);
 }
 

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 
 namespace pirokel {
 
@@ -30,8 +31,9 @@ public:
 
     // The menu tree with every caption, separator and the current check marks.
     MenuItem mpop() const;
-    // Opens mpop at the mouse pointer and runs the handler of the item picked.
-    void PopupAtPointer();
+    // Opens mpop at the point (screen twips), or at the mouse pointer when
+    // there is none, and runs the handler of the item picked.
+    void Popup(const std::optional<TwipsPoint>& at);
     void Click(const MenuPick& pick);
 
     void mclorClick(int index);

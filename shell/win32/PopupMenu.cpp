@@ -33,12 +33,15 @@ HMENU BuildMenu(const MenuItem& parent, std::vector<MenuPick>& picks)
 
 }  // namespace
 
-std::optional<MenuPick> TrackMenuAtPointer(const MenuItem& root, HWND owner)
+std::optional<MenuPick> TrackMenu(const MenuItem& root, HWND owner, const std::optional<POINT>& at)
 {
     std::vector<MenuPick> picks;
     HMENU menu = BuildMenu(root, picks);
     POINT pointer{};
-    GetCursorPos(&pointer);
+    if (at)
+        pointer = *at;
+    else
+        GetCursorPos(&pointer);
     // The owner must be the foreground window, or the menu would not close
     // when the user clicks elsewhere; the message after it lets the menu go.
     SetForegroundWindow(owner);

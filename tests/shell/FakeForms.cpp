@@ -108,15 +108,20 @@ void FakeForms::BeginDrag(FormId form)
     journal.push_back("BeginDrag " + FormName(form));
 }
 
-std::optional<MenuPick> FakeForms::PopupMenu(const MenuItem& root)
+std::optional<MenuPick> FakeForms::PopupMenu(const MenuItem& root, const std::optional<TwipsPoint>& at)
 {
-    journal.push_back("PopupMenu");
+    journal.push_back(at ? "PopupMenu at " + Number(at->x) + " " + Number(at->y) : "PopupMenu");
     lastMenu = root;
     if (menuPicks.empty())
         return std::nullopt;
     const auto pick = menuPicks.front();
     menuPicks.pop_front();
     return pick;
+}
+
+void FakeForms::SetFocus(FormId form)
+{
+    journal.push_back("SetFocus " + FormName(form));
 }
 
 void FakeForms::ShowBusyPicture(bool shown)
@@ -167,6 +172,11 @@ void FakeForms::ProcessPendingEvents()
 TwipsSize FakeForms::ScreenSize()
 {
     return screen;
+}
+
+std::vector<ScreenArea> FakeForms::Screens()
+{
+    return screens;
 }
 
 void FakeForms::EndProgram(int exitStatus)

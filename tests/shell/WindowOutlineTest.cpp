@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
+#include <algorithm>
+#include <tuple>
+#include <utility>
 
 namespace pirokel {
 namespace {
@@ -151,48 +153,121 @@ TEST(WindowOutlineTest, OnlyTheLeftButtonStartsAMove)
     EXPECT_EQ(forms.journal, std::vector<std::string>{"BeginDrag Form1"});
 }
 
-TEST(DiscPicturesTest, DiscFollowsTheOutlineWithANavyRim)
+// The 32-pixel pictures as they were first drawn, pixel by pixel from the
+// outline table: a pixel of the table is navy when one of its four neighbours
+// lies outside it, and otherwise takes its quarter's colour, the quarters
+// meeting at column 15, row 16. The drawing from shapes must give these
+// pixels exactly.
+RgbaImage TablePicture(DiscState state)
 {
-    const DiscPicture idle = IdlePicture();
-    std::set<int> interior;
-    for (int y = 0; y < discPictureSide; ++y) {
-        for (int x = 0; x < discPictureSide; ++x) {
-            const std::size_t at = static_cast<std::size_t>(y) * discPictureSide + x;
-            bool inRegion = false;
-            for (const PixelRectangle& r : discOutline)
-                inRegion = inRegion || (x >= r.left && x < r.right && y >= r.top && y < r.bottom);
-            EXPECT_EQ(idle.transparent[at], !inRegion) << x << "," << y;
-            const bool edge = x == 0 || y == 1 || x == 29 || y == 31;
-            if (inRegion && edge) {
-                EXPECT_EQ(idle.colourIndex[at], 4) << "navy rim at " << x << "," << y;
-            }
-            if (inRegion)
-                interior.insert(idle.colourIndex[at]);
+    auto inTable = [](int x, int y) {
+        for (const PixelRectangle& r : discOutline)
+            if (x >= r.left && x < r.right && y >= r.top && y < r.bottom)
+                return true;
+        return false;
+    };
+    const design::Colour idle[4] = {{0, 255, 0}, {255, 0, 0}, {0, 0, 255}, {255, 255, 255}};  // top left, top right, bottom left, bottom right
+    const design::Colour busy[4] = {{255, 255, 255}, {0, 0, 255}, {255, 0, 0}, {0, 255, 0}};
+    const design::Colour* quarters = state == DiscState::Idle ? idle : busy;
+    RgbaImage image{32, 32, std::vector<std::uint8_t>(32 * 32 * 4, 0)};
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x) {
+            if (!inTable(x, y))
+                continue;
+            const bool rim = !inTable(x - 1, y) || !inTable(x + 1, y) || !inTable(x, y - 1) || !inTable(x, y + 1);
+            const design::Colour colour = rim ? design::Colour{0, 0, 128} : quarters[(y < 16 ? 0 : 2) + (x < 15 ? 0 : 1)];
+            std::uint8_t* pixel = &image.pixels[(y * 32 + x) * 4];
+            pixel[0] = colour.red;
+            pixel[1] = colour.green;
+            pixel[2] = colour.blue;
+            pixel[3] = 255;
         }
     }
-    EXPECT_EQ(interior, (std::set<int>{4, 9, 10, 12, 15}));  // navy, red, green, blue, white
-    EXPECT_EQ(standardPalette16[4].blue, 128);
-    EXPECT_EQ(standardPalette16[10].green, 255);
+    return image;
 }
 
-TEST(DiscPicturesTest, BusyPictureExchangesGreenWithWhiteAndRedWithBlue)
+// The pixels of an image that are not transparent, as rows of rectangles.
+std::vector<PixelRectangle> OpaquePixels(const RgbaImage& image)
 {
-    const DiscPicture idle = IdlePicture();
-    const DiscPicture busy = BusyPicture();
-    EXPECT_EQ(busy.transparent, idle.transparent);
-    auto exchanged = [](std::uint8_t index) -> std::uint8_t {
-        switch (index) {
-        case 10: return 15;
-        case 15: return 10;
-        case 9: return 12;
-        case 12: return 9;
-        default: return index;
-        }
-    };
-    for (std::size_t at = 0; at < busy.colourIndex.size(); ++at)
-        if (!idle.transparent[at]) {
-            ASSERT_EQ(busy.colourIndex[at], exchanged(idle.colourIndex[at])) << at;
-        }
+    std::vector<PixelRectangle> rows;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+            if (image.pixels[(static_cast<std::size_t>(y) * image.width + x) * 4 + 3] != 0) {
+                if (!rows.empty() && rows.back().top == y && rows.back().right == x)
+                    ++rows.back().right;
+                else
+                    rows.push_back({x, y, x + 1, y + 1});
+            }
+    return rows;
+}
+
+std::vector<PixelRectangle> RowsOf(const std::vector<PixelRectangle>& rectangles)
+{
+    std::vector<PixelRectangle> rows;
+    for (const PixelRectangle& r : rectangles)
+        for (int y = r.top; y < r.bottom; ++y)
+            rows.push_back({r.left, y, r.right, y + 1});
+    std::sort(rows.begin(), rows.end(), [](const PixelRectangle& a, const PixelRectangle& b) { return std::pair(a.top, a.left) < std::pair(b.top, b.left); });
+    return rows;
+}
+
+TEST(DiscPicturesTest, DrawnAt32PixelsThePicturesAreTheTablesPixelsExactly)
+{
+    for (const DiscState state : {DiscState::Idle, DiscState::Busy}) {
+        const RgbaImage drawn = DrawDisc(state, 32);
+        const RgbaImage table = TablePicture(state);
+        ASSERT_EQ(drawn.width, 32);
+        ASSERT_EQ(drawn.height, 32);
+        for (std::size_t at = 0; at < table.pixels.size(); at += 4)
+            ASSERT_TRUE(std::equal(&drawn.pixels[at], &drawn.pixels[at] + 4, &table.pixels[at]))
+                << (state == DiscState::Idle ? "idle" : "busy") << " pixel " << at / 4 % 32 << "," << at / 4 / 32;
+    }
+    EXPECT_EQ(ScaledOutline({discOutline.begin(), discOutline.end()}, 1), std::vector<PixelRectangle>(discOutline.begin(), discOutline.end()));
+    EXPECT_EQ(OutlinePixels(*SmoothOutline(discOutline), 1, 32), std::vector<PixelRectangle>(discOutline.begin(), discOutline.end()))
+        << "the smoothed outline at its own size is the table, rows of equal spans joined as there";
+}
+
+TEST(DiscPicturesTest, AtAnySizeTheOutlineFitsThePictureAndTheRimKeepsItsProportion)
+{
+    const std::vector<PixelRectangle> table(discOutline.begin(), discOutline.end());
+    for (const int side : {16, 24, 48, 64, 128, 256}) {
+        const RgbaImage picture = DrawDisc(DiscState::Idle, side);
+        EXPECT_EQ(RowsOf(ScaledOutline(table, side / 32.0)), OpaquePixels(picture)) << "the window's outline at " << side << " pixels";
+        // The rim's width on the left edge, across the middle row.
+        const int middle = side / 2;
+        int rim = 0;
+        while (rim < side && picture.pixels[(static_cast<std::size_t>(middle) * side + rim) * 4 + 2] == 128)
+            ++rim;
+        EXPECT_EQ(rim, std::max(1, side / 32)) << side;
+    }
+    // Pixel doubling would step the top left slope two pixels every two rows;
+    // drawn from shapes it is a straight line of one pixel per row.
+    const std::vector<PixelRectangle> rows = RowsOf(ScaledOutline(table, 2));
+    for (int y = 5; y < 14; ++y)
+        EXPECT_EQ(rows[y - 2].left - rows[y - 1].left, 1) << "row " << y;
+}
+
+TEST(DiscPicturesTest, AnOutlineNotMadeOfBandsIsScaledRectangleByRectangle)
+{
+    const std::vector<PixelRectangle> twoSpans{{0, 0, 4, 2}, {6, 0, 9, 2}};
+    EXPECT_FALSE(SmoothOutline(twoSpans));
+    EXPECT_EQ(ScaledOutline(twoSpans, 2), (std::vector<PixelRectangle>{{0, 0, 8, 4}, {12, 0, 18, 4}}));
+    EXPECT_FALSE(SmoothOutline(std::vector<PixelRectangle>{{0, 0, 4, 2}, {0, 3, 4, 5}})) << "a gap between the bands";
+}
+
+TEST(DiscPicturesTest, BusyPictureTurnsTheQuartersHalfRound)
+{
+    const DiscShapes idle = DiscShapesOf(DiscState::Idle);
+    const DiscShapes busy = DiscShapesOf(DiscState::Busy);
+    for (std::size_t quarter = 0; quarter < 4; ++quarter) {
+        const design::Colour a = idle.quarters[quarter], b = busy.quarters[(quarter + 2) % 4];
+        EXPECT_EQ(std::tuple(a.red, a.green, a.blue), std::tuple(b.red, b.green, b.blue)) << quarter;
+    }
+    const std::string svg = DiscSvg(DiscState::Busy);
+    EXPECT_TRUE(svg.starts_with("<svg ")) << svg;
+    EXPECT_NE(svg.find("viewBox=\"0 0 32 32\""), std::string::npos);
+    EXPECT_NE(svg.find("<rect x=\"0\" y=\"0\" width=\"15\" height=\"16\" fill=\"#ffffff\"/>"), std::string::npos) << "white at the top left\n" << svg;
+    EXPECT_NE(svg.find("stroke=\"#000080\" stroke-width=\"2\""), std::string::npos) << svg;
 }
 
 }  // namespace
