@@ -1,7 +1,6 @@
 #include "Win32Forms.h"
 
 #include "PopupMenu.h"
-#include "RegionRecord.h"
 #include "ScreenTwips.h"
 #include "TextEncoding.h"
 

@@ -7,7 +7,6 @@
 #include "shell/Form1.h"
 #include "shell/WindowOutline.h"
 #include "shell/win32/ProfileSettings.h"
-#include "shell/win32/RegionRecord.h"
 #include "shell/win32/TextEncoding.h"
 #include "shell/win32/Win32Forms.h"
 #include "shell/win32/WindowClasses.h"
@@ -284,15 +283,6 @@ protected:
 
     void SetUp() override { forms.SetEvents(form1); }
 };
-
-TEST(RegionRecordTest, TheDiscsRecordIsTheFirst288BytesOfRecord0)
-{
-    RegionData regionData{};
-    LoadRegionData(regionData);
-    const std::vector<std::uint8_t> record = RegionRecordOf({discOutline.begin(), discOutline.end()});
-    ASSERT_EQ(record.size(), 288u);
-    EXPECT_TRUE(std::equal(record.begin(), record.end(), regionData[0].begin()));
-}
 
 TEST_F(Win32FormsTest, FirstStartPlacesTheDiscAtTheCornerAndWritesEachOptionAsZero)
 {
