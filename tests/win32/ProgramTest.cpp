@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace pirokel {
@@ -172,9 +174,13 @@ TEST_F(ProgramTest, AtTwiceTheResolutionTheDiscIsTwiceAsLargeAndItsOutlineIsDraw
         if (disc == nullptr)
             return;
         shown = true;
-        GetWindowRect(disc, &box);
+        // The disc is shown before it is sized and cut to its outline: both
+        // are read once the outline is set.
         HRGN region = CreateRectRgn(0, 0, 0, 0);
-        GetWindowRgn(disc, region);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (GetWindowRgn(disc, region) == ERROR && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        GetWindowRect(disc, &box);
         const std::vector<PixelRectangle> outline = ScaledOutline({discOutline.begin(), discOutline.end()}, 2);
         for (int y = 0; y < 64; ++y)
             for (int x = 0; x < 64; ++x) {
