@@ -2,7 +2,7 @@
 // behaviour and settings: drops, the popup menu, the strip and the About box.
 #include "shell/DiscPictures.h"
 #include "shell/Form1.h"
-#include "shell/Settings.h"
+#include "shell/IniSettings.h"
 #include "shell/qt/QtForms.h"
 #include "shell/qt/QtPopupMenu.h"
 #include "tests/support/BmpBuilder.h"
@@ -205,9 +205,9 @@ TEST_F(QtFormsTest, PicturesAreDrawnFromTheirShapesAtTheDevicePixelRatio)
     for (const qreal ratio : {1.0, 2.0, 1.5}) {
         const int side = static_cast<int>(32 * ratio);
         EXPECT_EQ(Mismatches(Rendered(disc, ratio), DrawDisc(DiscState::Idle, side)), 0) << "idle at " << ratio;
-        forms.ShowBusyPicture(true);
+        forms.SetBusyPicture(Visibility::Shown);
         EXPECT_EQ(Mismatches(Rendered(disc, ratio), DrawDisc(DiscState::Busy, side)), 0) << "busy at " << ratio;
-        forms.ShowBusyPicture(false);
+        forms.SetBusyPicture(Visibility::Hidden);
     }
     QTimer::singleShot(0, [&] {
         QWidget* box = QApplication::activeModalWidget();
