@@ -99,7 +99,7 @@ int Mismatches(const QImage& image, const RgbaImage& picture)
     int mismatches = 0;
     for (int y = 0; y < picture.height; ++y)
         for (int x = 0; x < picture.width; ++x) {
-            const std::uint8_t* p = &picture.pixels[(static_cast<std::size_t>(y) * picture.width + x) * 4];
+            const auto p = picture.At(x, y);
             if (p[3] != 0 && image.pixelColor(x, y) != QColor(p[0], p[1], p[2]))
                 ++mismatches;
         }

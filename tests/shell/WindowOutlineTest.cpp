@@ -182,7 +182,7 @@ RgbaImage TablePicture(DiscState state)
                 continue;
             const bool rim = !inTable(x - 1, y) || !inTable(x + 1, y) || !inTable(x, y - 1) || !inTable(x, y + 1);
             const design::Colour colour = rim ? design::Colour{0, 0, 128} : quarters[(y < 16 ? 0 : 2) + (x < 15 ? 0 : 1)];
-            std::uint8_t* pixel = &image.pixels[(y * 32 + x) * 4];
+            const auto pixel = image.At(x, y);
             pixel[0] = colour.red;
             pixel[1] = colour.green;
             pixel[2] = colour.blue;
@@ -198,7 +198,7 @@ std::vector<PixelRectangle> OpaquePixels(const RgbaImage& image)
     std::vector<PixelRectangle> rows;
     for (int y = 0; y < image.height; ++y)
         for (int x = 0; x < image.width; ++x)
-            if (image.pixels[(static_cast<std::size_t>(y) * image.width + x) * 4 + 3] != 0) {
+            if (image.At(x, y)[3] != 0) {
                 if (!rows.empty() && rows.back().top == y && rows.back().right == x)
                     ++rows.back().right;
                 else
@@ -242,7 +242,7 @@ TEST(DiscPicturesTest, AtAnySizeTheOutlineFitsThePictureAndTheRimKeepsItsProport
         // The rim's width on the left edge, across the middle row.
         const int middle = side / 2;
         int rim = 0;
-        while (rim < side && picture.pixels[(static_cast<std::size_t>(middle) * side + rim) * 4 + 2] == 128)
+        while (rim < side && picture.At(rim, middle)[2] == 128)
             ++rim;
         EXPECT_EQ(rim, std::max(1, side / 32)) << side;
     }
@@ -250,7 +250,7 @@ TEST(DiscPicturesTest, AtAnySizeTheOutlineFitsThePictureAndTheRimKeepsItsProport
     // drawn from shapes it is a straight line of one pixel per row.
     const std::vector<PixelRectangle> rows = RowsOf(ScaledOutline(table, 2));
     for (int y = 5; y < 14; ++y)
-        EXPECT_EQ(rows[y - 2].left - rows[y - 1].left, 1) << "row " << y;
+        EXPECT_EQ(rows[static_cast<std::size_t>(y - 2)].left - rows[static_cast<std::size_t>(y - 1)].left, 1) << "row " << y;
 }
 
 TEST(DiscPicturesTest, AnOutlineNotMadeOfBandsIsScaledRectangleByRectangle)
