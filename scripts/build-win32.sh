@@ -6,7 +6,8 @@
 #
 # The Linux program, by default build/pirokel (built by scripts/build.sh when
 # missing; PIROKEL_LINUX_PROGRAM names another one), is what the tests compare
-# the Windows program's files with.
+# the Windows program's files with. The icon's images are drawn by the Linux
+# build's build/pirokel_icons, which is built here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -25,7 +26,18 @@ linux_program=${PIROKEL_LINUX_PROGRAM:-$PWD/build/pirokel}
 if [[ ! -x "$linux_program" ]]; then
   bash scripts/build.sh
 fi
+# The icon's images are drawn on this machine by the Linux build's
+# pirokel_icons, from the code that draws the disc: the cross build cannot
+# run what it builds.
+# Configured each time, so that a build tree made before the tool existed
+# learns of it; an existing tree keeps its other settings.
+if [[ ! -f build/CMakeCache.txt ]]; then
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+else
+  cmake -S . -B build >/dev/null
+fi
+cmake --build build --target pirokel_icons -j"$(nproc)"
 
 cmake -S . -B build-win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake -DCMAKE_BUILD_TYPE=Release \
-  -DPIROKEL_LINUX_PROGRAM="$linux_program" >/dev/null
+  -DPIROKEL_LINUX_PROGRAM="$linux_program" -DPIROKEL_ICON_TOOL="$PWD/build/pirokel_icons" >/dev/null
 cmake --build build-win32 -j"$(nproc)"

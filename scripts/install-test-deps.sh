@@ -8,7 +8,7 @@ bash "$(dirname "$0")/install-deps.sh" \
   libgtest-dev libgmock-dev libbenchmark-dev \
   imagemagick python3-pil \
   locales \
-  xvfb x11-apps \
+  xvfb x11-apps librsvg2-bin \
   lintian desktop-file-utils appstream \
   "$@"
 

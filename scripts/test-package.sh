@@ -45,6 +45,15 @@ desktop-file-validate "$work/contents/usr/share/applications/pirokel.desktop" ||
 for metainfo in "$work/contents/usr/share/metainfo"/*.metainfo.xml; do
   appstreamcli validate --no-net "$metainfo" || fail "appstreamcli validate $(basename "$metainfo")"
 done
+# The icon the desktop entry names, in the hicolor theme at every side and
+# scalable.
+grep -qx 'Icon=pirokel' "$work/contents/usr/share/applications/pirokel.desktop" || fail "the desktop entry names no icon pirokel"
+icons=$work/contents/usr/share/icons/hicolor
+for side in 16 24 32 48 64 128 256; do
+  file -b "$icons/${side}x$side/apps/pirokel.png" | grep -q "^PNG image data, $side x $side, 8-bit/color RGBA" ||
+    fail "no $side-pixel icon: $(file -b "$icons/${side}x$side/apps/pirokel.png")"
+done
+grep -q '<svg ' "$icons/scalable/apps/pirokel.svg" || fail "no scalable icon"
 
 status=$(dpkg-query -W -f='${db:Status-Status}' pirokel 2>/dev/null || true)
 if [[ -n "$status" && "$status" != not-installed ]]; then
@@ -73,6 +82,22 @@ as_user() {
   setpriv --reuid=nobody --regid=nogroup --clear-groups \
     env -i HOME="$home" PATH=/usr/bin:/bin LANG=C.UTF-8 "$@"
 }
+
+# The usage names the user's settings file, and neither it nor the version
+# writes anything.
+help_at() {
+  local expected=$1
+  shift
+  local text
+  text=$(cd "$work" && as_user "$@" /usr/bin/pirokel --help) || fail "--help: exit status $?"
+  grep -qxF "設定ファイル: $expected" <<< "$text" && grep -qxF "Settings file: $expected" <<< "$text" ||
+    fail "--help does not name $expected: $(grep -i "settings file\|設定ファイル" <<< "$text")"
+}
+help_at "$home/.config/pirokel/pirokel.ini"
+help_at "$work/xdg/pirokel/pirokel.ini" XDG_CONFIG_HOME="$work/xdg"
+help_at "$home/.config/pirokel/pirokel.ini" XDG_CONFIG_HOME=relative/folder
+[[ "$(cd "$work" && as_user /usr/bin/pirokel --version)" == "pirokel $(dpkg-deb -f "$deb" Version)" ]] || fail "--version"
+[[ -z "$(ls -A "$home")" && ! -e "$work/xdg" ]] || fail "--help or --version wrote $(find "$home" "$work/xdg" 2>/dev/null)"
 # The log without its start and end times.
 log_lines() {
   sed -E 's/^(変換開始|変換終了)\([0-9:]+\)$/\1/' "$1"

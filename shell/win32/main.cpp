@@ -41,11 +41,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 {
     using namespace pirokel;
 
-    // The program draws its windows at the screen's resolution itself, so
-    // the system must not stretch them (which would blur them). The manifest
-    // says so too; Wine reads the awareness only from this call.
-    SetProcessDPIAware();
-
     // The system hands over the argument text as one string; SplitCommandLine
     // cuts it into paths by the program's own quoting rules. An argument text
     // of blanks only is a run over no paths.

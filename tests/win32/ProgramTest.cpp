@@ -107,7 +107,7 @@ TEST_F(ProgramTest, OverwriteReplacesTheSourceButNotAReadOnlyOne)
     SetFileAttributesW((directory / L"kept.bmp").c_str(), FILE_ATTRIBUTE_NORMAL);
     std::size_t entries = 0;
     for (const auto& entry : std::filesystem::directory_iterator(directory.path()))
-        entries += entry.path().filename().wstring().starts_with(L".pirokel-") ? 100u : 1u;
+        entries += entry.path().filename().wstring().starts_with(L".pirokel-") ? 100 : 1;
     EXPECT_EQ(entries, 4u) << "the program, its settings and the two pictures; no temporary file";
 }
 
@@ -174,12 +174,12 @@ TEST_F(ProgramTest, AtTwiceTheResolutionTheDiscIsTwiceAsLargeAndItsOutlineIsDraw
         if (disc == nullptr)
             return;
         shown = true;
-        // The disc is shown before it is sized and cut to its outline: both
-        // are read once the outline is set.
+        // The disc is shown first and cut to its outline after it is sized:
+        // it is measured once it has its outline.
         HRGN region = CreateRectRgn(0, 0, 0, 0);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (GetWindowRgn(disc, region) == ERROR && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         GetWindowRect(disc, &box);
         const std::vector<PixelRectangle> outline = ScaledOutline({discOutline.begin(), discOutline.end()}, 2);
         for (int y = 0; y < 64; ++y)

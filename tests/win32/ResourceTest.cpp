@@ -1,7 +1,9 @@
 // The resources of the built pirokel.exe, read back the way Windows reads
 // them: the version information through GetFileVersionInfoW, the icon group
 // through the icon functions, and the manifest as the activation context the
-// loader builds from it.
+// loader builds from it. Each of the icon's images is the disc as the
+// program's own drawing code draws it at that size.
+#include "shell/DiscPictures.h"
 #include "shell/win32/TextEncoding.h"
 #include "shell/win32/WindowsApi.h"
 
@@ -12,6 +14,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace pirokel {
@@ -109,6 +112,38 @@ struct IconDirectory {
 };
 #pragma pack(pop)
 
+// The colour image of an icon as Windows made it, whether from a bitmap or a
+// PNG: red, green, blue and alpha bytes, top row first.
+RgbaImage IconPixels(HICON icon)
+{
+    ICONINFO info{};
+    if (!GetIconInfo(icon, &info))
+        return {};
+    BITMAP bitmap{};
+    GetObjectW(info.hbmColor, sizeof bitmap, &bitmap);
+    BITMAPINFO format{};
+    format.bmiHeader.biSize = sizeof format.bmiHeader;
+    format.bmiHeader.biWidth = bitmap.bmWidth;
+    format.bmiHeader.biHeight = -bitmap.bmHeight;  // top row first
+    format.bmiHeader.biPlanes = 1;
+    format.bmiHeader.biBitCount = 32;
+    format.bmiHeader.biCompression = BI_RGB;
+    RgbaImage image{bitmap.bmWidth, bitmap.bmHeight,
+                    std::vector<std::uint8_t>(static_cast<std::size_t>(bitmap.bmWidth) * static_cast<std::size_t>(bitmap.bmHeight) * 4)};
+    HDC screen = GetDC(nullptr);
+    const int rows = GetDIBits(screen, info.hbmColor, 0, static_cast<UINT>(bitmap.bmHeight), image.pixels.data(), &format,
+                               DIB_RGB_COLORS);
+    ReleaseDC(nullptr, screen);
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+    if (rows != bitmap.bmHeight)
+        return {};
+    // GetDIBits gives blue, green, red and alpha.
+    for (std::size_t at = 0; at < image.pixels.size(); at += 4)
+        std::swap(image.pixels[at], image.pixels[at + 2]);
+    return image;
+}
+
 TEST(ResourceTest, IconGroupHoldsTheDiscAtEverySizeInTrueColourWithAlpha)
 {
     const ProgramResources resources;
@@ -136,15 +171,12 @@ TEST(ResourceTest, IconGroupHoldsTheDiscAtEverySizeInTrueColourWithAlpha)
         HICON icon = CreateIconFromResourceEx(image.data(), static_cast<DWORD>(image.size()), TRUE, 0x00030000, size,
                                               size, LR_DEFAULTCOLOR);
         ASSERT_NE(icon, nullptr) << size;
-        ICONINFO info{};
-        ASSERT_TRUE(GetIconInfo(icon, &info));
-        BITMAP bitmap{};
-        GetObjectW(info.hbmColor, sizeof bitmap, &bitmap);
-        EXPECT_EQ(bitmap.bmWidth, size);
-        EXPECT_EQ(bitmap.bmHeight, size);
-        DeleteObject(info.hbmColor);
-        DeleteObject(info.hbmMask);
+        const RgbaImage pixels = IconPixels(icon);
         DestroyIcon(icon);
+        ASSERT_EQ(pixels.width, size);
+        ASSERT_EQ(pixels.height, size);
+        EXPECT_TRUE(pixels.pixels == DrawDisc(DiscState::Idle, size).pixels)
+            << size << " pixels: the image is not the disc drawn at its size";
     }
 
     HICON shown = LoadIconW(resources.Module(), MAKEINTRESOURCEW(1));

@@ -31,7 +31,8 @@ iconv -f UTF-8 -t UTF-8 "$readme" > /dev/null 2>&1 || fail "README.txt is not UT
 [[ $(tail -c 2 "$readme" | od -An -tx1 | tr -d ' ') == 0d0a ]] || fail "README.txt's last line is not ended"
 grep -qE '@[A-Z_]+@' "$readme" && fail "README.txt holds a name the build did not fill in"
 for text in "■ メニュー" "■ 設定ファイル" "■ コマンドライン" "The menu" "The settings file" "The command line" \
-            "pirokel.ini" "元のファイルを上書き" "Pirokel $(basename "$zip" | sed -E 's/^pirokel-(.*)-win32\.zip$/\1/')"; do
+            "pirokel.ini" "元のファイルを上書き" "pirokel.exe --help" "pirokel.exe --version" \
+            "Pirokel $(basename "$zip" | sed -E 's/^pirokel-(.*)-win32\.zip$/\1/')"; do
   grep -qF "$text" "$readme" || fail "README.txt does not have \"$text\""
 done
 
