@@ -1,6 +1,7 @@
 #include "BenchmarkPictures.h"
 
 #include "core/BitmapRecords.h"
+#include "core/LittleEndian.h"
 
 #include <array>
 #include <cstdio>
@@ -19,24 +20,18 @@ fs::path Directory()
     return directory;
 }
 
-void Put(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value, int width)
-{
-    for (int i = 0; i < width; ++i)
-        bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
 std::vector<std::uint8_t> Headers(std::uint16_t bitCount, std::uint32_t offset, std::uint32_t imageSize)
 {
     std::vector<std::uint8_t> bytes(offset, 0);
     bytes[0] = 'B', bytes[1] = 'M';
-    Put(bytes, 2, offset + imageSize, 4);
-    Put(bytes, 10, offset, 4);
-    Put(bytes, 14, 40, 4);
-    Put(bytes, 18, pictureWidth, 4);
-    Put(bytes, 22, pictureHeight, 4);
-    Put(bytes, 26, 1, 2);
-    Put(bytes, 28, bitCount, 2);
-    Put(bytes, 34, imageSize, 4);
+    WriteU32(bytes, 2, offset + imageSize);
+    WriteU32(bytes, 10, offset);
+    WriteU32(bytes, 14, 40);
+    WriteU32(bytes, 18, pictureWidth);
+    WriteU32(bytes, 22, pictureHeight);
+    WriteU16(bytes, 26, 1);
+    WriteU16(bytes, 28, bitCount);
+    WriteU32(bytes, 34, imageSize);
     return bytes;
 }
 
@@ -59,7 +54,7 @@ fs::path TrueColourFile(const char* name, Pixel pixel)
     std::mt19937 random(1);
     for (int y = 0; y < pictureHeight; ++y)
         for (int x = 0; x < pictureWidth; ++x)
-            pixel(random, x, y, &bytes[54 + y * stride + 3 * static_cast<std::size_t>(x)]);
+            pixel(random, x, y, &bytes[54 + static_cast<std::size_t>(y) * stride + 3 * static_cast<std::size_t>(x)]);
     Save(path, bytes);
     return path;
 }
@@ -86,11 +81,11 @@ fs::path TwoHundredColoursFile()
     std::mt19937 random(2);
     for (auto& colour : colours)
         colour = {static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random())};
-    return TrueColourFile("colours200.bmp", [colours](std::mt19937& random, int x, int y, std::uint8_t* bgr) {
+    return TrueColourFile("colours200.bmp", [colours](std::mt19937& noise, int x, int y, std::uint8_t* bgr) {
         // Patches of varying size with a sprinkle of single odd pixels.
         std::size_t index = static_cast<std::size_t>((x / 13 + (y / 7) * 31 + (x * y) / 4099) % 200);
-        if (random() % 16 == 0)
-            index = random() % 200;
+        if (noise() % 16 == 0)
+            index = noise() % 200;
         bgr[0] = colours[index][0], bgr[1] = colours[index][1], bgr[2] = colours[index][2];
     });
 }
@@ -103,15 +98,18 @@ fs::path IndexedFile()
     const auto stride = static_cast<std::size_t>(IndexedStride(pictureWidth));
     std::vector<std::uint8_t> bytes = Headers(8, 1078, static_cast<std::uint32_t>(stride * pictureHeight));
     bytes.resize(1078 + stride * pictureHeight);
-    for (int i = 0; i < 256; ++i) {
+    for (std::size_t i = 0; i < 256; ++i) {
         bytes[54 + 4 * i] = static_cast<std::uint8_t>(i);
         bytes[54 + 4 * i + 1] = static_cast<std::uint8_t>(255 - i);
         bytes[54 + 4 * i + 2] = static_cast<std::uint8_t>((i * 37) & 0xFF);
     }
     std::mt19937 random(3);
     for (int y = 0; y < pictureHeight; ++y)
-        for (int x = 0; x < pictureWidth; ++x)
-            bytes[1078 + y * stride + x] = static_cast<std::uint8_t>((x / 16 + y / 16 + random() % 4) & 0xFF);
+        for (int x = 0; x < pictureWidth; ++x) {
+            const auto patch = static_cast<std::uint32_t>(x / 16 + y / 16);
+            bytes[1078 + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x)] =
+                static_cast<std::uint8_t>((patch + random() % 4) & 0xFF);
+        }
     Save(path, bytes);
     return path;
 }

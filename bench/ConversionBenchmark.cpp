@@ -4,7 +4,7 @@
 #include "BenchmarkPictures.h"
 
 #include "core/BitmapFiles.h"
-#include "reduce/Passes.h"
+#include "reduce/Reducer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -40,30 +40,15 @@ std::size_t OutputSize(Path path)
     return static_cast<std::size_t>(pixels);
 }
 
-// The pass sequence of each path, as the driver runs it.
-void RunPasses(ConversionWorkspace& w, Path path)
+ReductionForm FormOf(Path path)
 {
     switch (path) {
     case Path::PhotoTo256:
-    case Path::TwoHundredTo256:
-        CollectExactPalette(w, TrueColourTo256);
-        if (w.colourCount > 255) {
-            BuildPopularPalette(w, TrueColourTo256);
-            MapToPalette(w, TrueColourTo256);
-        }
-        break;
-    case Path::PhotoTo16:
-        BuildPopularPalette(w, TrueColourTo16);
-        MapToPalette(w, TrueColourTo16);
-        break;
-    case Path::IndexedTo16Path:
-        CollectExactPalette(w, IndexedTo16);
-        if (w.colourCount > 15) {
-            BuildPopularPalette(w, IndexedTo16);
-            MapToPalette(w, IndexedTo16);
-        }
-        break;
+    case Path::TwoHundredTo256: return TrueColourTo256;
+    case Path::PhotoTo16: return TrueColourTo16;
+    case Path::IndexedTo16Path: return IndexedTo16;
     }
+    return TrueColourTo256;
 }
 
 void SetRate(benchmark::State& state)
@@ -77,13 +62,14 @@ void FileToFile(benchmark::State& state, Path path)
     const std::string source = SourceOf(path).string();
     const std::string output = (fs::temp_directory_path() / "pirokel-bench" / "out.bmp").string();
     auto w = std::make_unique<ConversionWorkspace>();
+    Reducer reducer;
     const bool indexed = path == Path::IndexedTo16Path;
     const bool sixteen = path == Path::PhotoTo16 || indexed;
     for (auto _ : state) {
         auto loaded = indexed ? LoadIndexedSource(*w, source) : LoadTrueColourSource(*w, source);
         if (!loaded)
             state.SkipWithError("load failed");
-        RunPasses(*w, path);
+        ReduceToPalette(*w, FormOf(path), reducer);
         auto written = sixteen ? WriteBitmap4(*w, output) : WriteBitmap8(*w, output);
         if (!written)
             state.SkipWithError("write failed");
@@ -94,11 +80,12 @@ void FileToFile(benchmark::State& state, Path path)
 void PassesAlone(benchmark::State& state, Path path)
 {
     auto w = std::make_unique<ConversionWorkspace>();
+    Reducer reducer;
     const std::string source = SourceOf(path).string();
     if (!(path == Path::IndexedTo16Path ? LoadIndexedSource(*w, source) : LoadTrueColourSource(*w, source)))
         state.SkipWithError("load failed");
     for (auto _ : state)
-        RunPasses(*w, path);
+        ReduceToPalette(*w, FormOf(path), reducer);
     SetRate(state);
 }
 

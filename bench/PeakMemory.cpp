@@ -4,7 +4,7 @@
 #include "BenchmarkPictures.h"
 
 #include "core/BitmapFiles.h"
-#include "reduce/Passes.h"
+#include "reduce/Reducer.h"
 
 #include <sys/resource.h>
 
@@ -34,30 +34,15 @@ int main(int argc, char** argv)
                                                                  : bench::PhotoFile();
     const std::string output = (std::filesystem::temp_directory_path() / "pirokel-bench" / "peak.bmp").string();
     auto w = std::make_unique<ConversionWorkspace>();
+    Reducer reducer;
+    const ReductionForm form = which == "indexed16" ? ReductionForm::IndexedTo16
+                               : which == "photo16" ? ReductionForm::TrueColourTo16
+                                                    : ReductionForm::TrueColourTo256;
     const long before = PeakKilobytes();
-    bool ok = false;
-    if (which == "indexed16") {
-        ok = LoadIndexedSource(*w, source.string()).has_value();
-        CollectExactPalette(*w, ReductionForm::IndexedTo16);
-        if (w->colourCount > 15) {
-            BuildPopularPalette(*w, ReductionForm::IndexedTo16);
-            MapToPalette(*w, ReductionForm::IndexedTo16);
-        }
-        ok = ok && WriteBitmap4(*w, output).has_value();
-    } else if (which == "photo16") {
-        ok = LoadTrueColourSource(*w, source.string()).has_value();
-        BuildPopularPalette(*w, ReductionForm::TrueColourTo16);
-        MapToPalette(*w, ReductionForm::TrueColourTo16);
-        ok = ok && WriteBitmap4(*w, output).has_value();
-    } else {
-        ok = LoadTrueColourSource(*w, source.string()).has_value();
-        CollectExactPalette(*w, ReductionForm::TrueColourTo256);
-        if (w->colourCount > 255) {
-            BuildPopularPalette(*w, ReductionForm::TrueColourTo256);
-            MapToPalette(*w, ReductionForm::TrueColourTo256);
-        }
-        ok = ok && WriteBitmap8(*w, output).has_value();
-    }
+    const bool indexed = form == ReductionForm::IndexedTo16;
+    bool ok = (indexed ? LoadIndexedSource(*w, source.string()) : LoadTrueColourSource(*w, source.string())).has_value();
+    ReduceToPalette(*w, form, reducer);
+    ok = ok && (form == ReductionForm::TrueColourTo256 ? WriteBitmap8(*w, output) : WriteBitmap4(*w, output)).has_value();
     const long after = PeakKilobytes();
     const double pixels = static_cast<double>(w->sourcePixels.size() + w->outputPixels.size()) / 1024.0;
     std::printf("%s: %s; peak rose by %ld KiB; source + output pixels %.0f KiB; excess %.0f KiB\n", which.c_str(),

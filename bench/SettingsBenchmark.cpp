@@ -57,7 +57,7 @@ void Lookup(benchmark::State& state, Content content)
             state.SkipWithError("wrong value read");
         benchmark::DoNotOptimize(value);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(size));
     state.SetComplexityN(state.range(0));
     fs::remove(file);
 }
@@ -73,7 +73,7 @@ void Write(benchmark::State& state, Content content)
         if (!WriteProfileString(file, "Option", "Transcolor", one ? "0" : "1"))
             state.SkipWithError("write failed");
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(size));
     state.SetComplexityN(state.range(0));
     fs::remove(file);
 }

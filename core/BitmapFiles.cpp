@@ -100,6 +100,13 @@ private:
     bool m_readFailed = false;
 };
 
+// The decoded rows' size, which the description has bounded by the largest
+// 32-bit signed number, so that it is a size on every build.
+std::size_t DecodedSize(const SourceLayout& layout)
+{
+    return static_cast<std::size_t>(layout.pixelBytes);
+}
+
 // 16- and 32-bit rows, read a bounded number at a time and turned into the
 // 24-bit rows of the same picture, bottom row first, padding zero.
 FileResult ReadMaskedRows(InputFile& file, const SourceLayout& layout, PixelBuffer& pixels)
@@ -112,7 +119,7 @@ FileResult ReadMaskedRows(InputFile& file, const SourceLayout& layout, PixelBuff
     const std::uint64_t rowsPerPiece = std::max<std::uint64_t>(1, (std::uint64_t{1} << 20) / layout.storedStride);
     std::vector<std::uint8_t> piece(static_cast<std::size_t>(std::min(rowsPerPiece, height) * layout.storedStride));
 
-    pixels.AssignForOverwrite(layout.pixelBytes);
+    pixels.AssignForOverwrite(DecodedSize(layout));
     for (std::uint64_t first = 0; first < height; first += rowsPerPiece) {
         const std::uint64_t rows = std::min(rowsPerPiece, height - first);
         const std::span<std::uint8_t> stored = std::span(piece).first(static_cast<std::size_t>(rows * layout.storedStride));
@@ -138,7 +145,7 @@ FileResult ReadPixels(InputFile& file, const SourceLayout& layout, PixelBuffer& 
     const bool indexed = layout.infoHeader.biBitCount == 8;
     const std::int64_t stride = indexed ? IndexedStride(width) : TrueColourStride(width);
     if (layout.encoding == PixelEncoding::RunLength8) {
-        pixels.AssignZeroed(layout.pixelBytes);
+        pixels.AssignZeroed(DecodedSize(layout));
         RunLengthPieces data(file, layout.pixelOffset, layout.pixelDataBytes);
         const RunLengthResult result = DecodeRunLength8(data, width, layout.infoHeader.biHeight, stride, pixels.data());
         if (data.ReadFailed())
@@ -148,7 +155,7 @@ FileResult ReadPixels(InputFile& file, const SourceLayout& layout, PixelBuffer& 
         if (result == RunLengthResult::Truncated)
             return std::unexpected(ConversionError::TruncatedPixels);
     } else {
-        pixels.AssignForOverwrite(layout.pixelBytes);
+        pixels.AssignForOverwrite(DecodedSize(layout));
         if (!file.ReadAt(layout.pixelOffset, pixels.bytes()))
             return std::unexpected(ConversionError::ReadFailed);
         if (layout.topDown)
@@ -157,6 +164,22 @@ FileResult ReadPixels(InputFile& file, const SourceLayout& layout, PixelBuffer& 
     if (indexed && !IndicesWithinTable(pixels, width, stride, layout.tableEntries))
         return std::unexpected(ConversionError::CorruptPixelData);
     return {};
+}
+
+// The first bytes of a source, as many as a description reads.
+struct SourceHead {
+    std::array<std::uint8_t, sourceHeadSize> bytes{};
+    std::size_t size = 0;
+    std::span<const std::uint8_t> Bytes() const { return std::span(bytes).first(size); }
+};
+
+std::expected<SourceHead, ConversionError> ReadHead(InputFile& file)
+{
+    SourceHead head;
+    head.size = static_cast<std::size_t>(std::min<std::uint64_t>(file.Length(), sourceHeadSize));
+    if (!file.ReadAt(0, std::span(head.bytes).first(head.size)))
+        return std::unexpected(ConversionError::ReadFailed);
+    return head;
 }
 
 struct OpenedSource {
@@ -169,7 +192,10 @@ std::expected<OpenedSource, ConversionError> OpenSource(const std::string& path)
     auto file = InputFile::Open(path);
     if (!file)
         return std::unexpected(FromFault(file.error()));
-    auto layout = DescribeSource(*file);
+    const auto head = ReadHead(*file);
+    if (!head)
+        return std::unexpected(head.error());
+    auto layout = DescribeSource(head->Bytes(), file->Length());
     if (!layout)
         return std::unexpected(layout.error());
     return OpenedSource{std::move(*file), *layout};
@@ -269,7 +295,10 @@ FileResult ReadBitmapHeaders(ConversionWorkspace& workspace, const std::string& 
     auto file = InputFile::Open(path);
     if (!file)
         return std::unexpected(FromFault(file.error()));
-    auto header = ReadInfoHeader(*file);
+    const auto head = ReadHead(*file);
+    if (!head)
+        return std::unexpected(head.error());
+    auto header = ReadInfoHeader(head->Bytes());
     if (!header)
         return std::unexpected(header.error());
     workspace.infoHeader = *header;

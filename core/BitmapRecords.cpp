@@ -1,67 +1,43 @@
 #include "BitmapRecords.h"
 
+#include "LittleEndian.h"
+
 namespace pirokel {
-namespace {
-
-std::uint16_t U16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
-std::uint32_t U32(const std::uint8_t* p)
-{
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-std::int32_t I32(const std::uint8_t* p) { return static_cast<std::int32_t>(U32(p)); }
-
-void PutU16(std::uint8_t* p, std::uint16_t v)
-{
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-void PutU32(std::uint8_t* p, std::uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-void PutI32(std::uint8_t* p, std::int32_t v) { PutU32(p, static_cast<std::uint32_t>(v)); }
-
-}  // namespace
 
 BITMAPFILEHEADER DecodeFileHeader(std::span<const std::uint8_t, fileHeaderSize> bytes)
 {
-    const std::uint8_t* p = bytes.data();
-    return {U16(p), U32(p + 2), U16(p + 6), U16(p + 8), U32(p + 10)};
+    return {ReadU16(bytes, 0), ReadU32(bytes, 2), ReadU16(bytes, 6), ReadU16(bytes, 8), ReadU32(bytes, 10)};
 }
 
 void EncodeFileHeader(const BITMAPFILEHEADER& header, std::span<std::uint8_t, fileHeaderSize> bytes)
 {
-    std::uint8_t* p = bytes.data();
-    PutU16(p, header.bfType);
-    PutU32(p + 2, header.bfSize);
-    PutU16(p + 6, header.bfReserved1);
-    PutU16(p + 8, header.bfReserved2);
-    PutU32(p + 10, header.bfOffBits);
+    WriteU16(bytes, 0, header.bfType);
+    WriteU32(bytes, 2, header.bfSize);
+    WriteU16(bytes, 6, header.bfReserved1);
+    WriteU16(bytes, 8, header.bfReserved2);
+    WriteU32(bytes, 10, header.bfOffBits);
 }
 
 BITMAPINFOHEADER DecodeInfoHeader(std::span<const std::uint8_t, infoHeaderSize> bytes)
 {
-    const std::uint8_t* p = bytes.data();
-    return {U32(p),      I32(p + 4),  I32(p + 8),  U16(p + 12), U16(p + 14), U32(p + 16),
-            U32(p + 20), I32(p + 24), I32(p + 28), U32(p + 32), U32(p + 36)};
+    return {ReadU32(bytes, 0),  ReadI32(bytes, 4),  ReadI32(bytes, 8),  ReadU16(bytes, 12),
+            ReadU16(bytes, 14), ReadU32(bytes, 16), ReadU32(bytes, 20), ReadI32(bytes, 24),
+            ReadI32(bytes, 28), ReadU32(bytes, 32), ReadU32(bytes, 36)};
 }
 
 void EncodeInfoHeader(const BITMAPINFOHEADER& header, std::span<std::uint8_t, infoHeaderSize> bytes)
 {
-    std::uint8_t* p = bytes.data();
-    PutU32(p, header.biSize);
-    PutI32(p + 4, header.biWidth);
-    PutI32(p + 8, header.biHeight);
-    PutU16(p + 12, header.biPlanes);
-    PutU16(p + 14, header.biBitCount);
-    PutU32(p + 16, header.biCompression);
-    PutU32(p + 20, header.biSizeImage);
-    PutI32(p + 24, header.biXPelsPerMeter);
-    PutI32(p + 28, header.biYPelsPerMeter);
-    PutU32(p + 32, header.biClrUsed);
-    PutU32(p + 36, header.biClrImportant);
+    WriteU32(bytes, 0, header.biSize);
+    WriteI32(bytes, 4, header.biWidth);
+    WriteI32(bytes, 8, header.biHeight);
+    WriteU16(bytes, 12, header.biPlanes);
+    WriteU16(bytes, 14, header.biBitCount);
+    WriteU32(bytes, 16, header.biCompression);
+    WriteU32(bytes, 20, header.biSizeImage);
+    WriteI32(bytes, 24, header.biXPelsPerMeter);
+    WriteI32(bytes, 28, header.biYPelsPerMeter);
+    WriteU32(bytes, 32, header.biClrUsed);
+    WriteU32(bytes, 36, header.biClrImportant);
 }
 
 RGBQUAD DecodeRgbQuad(std::span<const std::uint8_t, rgbQuadSize> bytes)

@@ -1,6 +1,9 @@
 #include "ChannelMasks.h"
 
+#include "LittleEndian.h"
+
 #include <bit>
+#include <span>
 
 namespace pirokel {
 namespace {
@@ -50,8 +53,8 @@ MaskedRowConverter::Channel MaskedRowConverter::MakeChannel(std::uint32_t mask)
     channel.shift = std::countr_zero(mask);
     channel.maximum = mask >> channel.shift;
     if (channel.maximum <= largestTabledChannel) {
-        channel.table.resize(channel.maximum + 1);
-        for (std::uint64_t value = 0; value <= channel.maximum; ++value)
+        channel.table.resize(static_cast<std::size_t>(channel.maximum) + 1);
+        for (std::size_t value = 0; value < channel.table.size(); ++value)
             channel.table[value] = Rounded(value, channel.maximum);
     }
     return channel;
@@ -71,12 +74,11 @@ MaskedRowConverter::MaskedRowConverter(const ChannelMasks& masks, std::uint16_t 
 
 void MaskedRowConverter::Convert(const std::uint8_t* stored, std::int64_t width, std::uint8_t* trueColour) const
 {
-    const int bytesPerPixel = m_bitCount / 8;
-    for (std::int64_t x = 0; x < width; ++x, stored += bytesPerPixel, trueColour += 3) {
-        std::uint32_t pixel = stored[0] | static_cast<std::uint32_t>(stored[1]) << 8;
-        if (bytesPerPixel == 4)
-            pixel |= static_cast<std::uint32_t>(stored[2]) << 16 | static_cast<std::uint32_t>(stored[3]) << 24;
-        for (int channel = 0; channel < 3; ++channel)
+    const std::size_t bytesPerPixel = m_bitCount / 8;
+    const std::span<const std::uint8_t> row(stored, static_cast<std::size_t>(width) * bytesPerPixel);
+    for (std::size_t at = 0; at < row.size(); at += bytesPerPixel, trueColour += 3) {
+        const std::uint32_t pixel = bytesPerPixel == 4 ? ReadU32(row, at) : ReadU16(row, at);
+        for (std::size_t channel = 0; channel < m_channels.size(); ++channel)
             trueColour[channel] = m_channels[channel].Scale(pixel);
     }
 }

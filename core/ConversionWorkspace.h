@@ -7,10 +7,8 @@
 
 #include "BitmapRecords.h"
 #include "PixelBuffer.h"
-#include "WorkerThreads.h"
 
 #include <array>
-#include <limits>
 #include <cstdint>
 #include <string>
 
@@ -19,13 +17,6 @@ namespace pirokel {
 struct HistogramBin {
     std::int32_t count = 0;
     std::int16_t key = 0;  // the bin's own number; travels with its count in the exchanges
-};
-
-// The first pixel met in a colour bin by the popularity pass's walk.
-struct BinFirstPixel {
-    static constexpr std::uint64_t notMet = ~std::uint64_t{0};
-    std::uint64_t position = notMet;  // y * width + x, in storage order
-    std::uint8_t blue = 0, green = 0, red = 0;
 };
 
 struct ConversionWorkspace {
@@ -38,13 +29,6 @@ struct ConversionWorkspace {
     std::array<std::int16_t, 4096> binSlot{};
     std::int16_t colourCount = 0;
     std::string sourcePath;
-
-    // Not part of the conversion's state: where the popularity pass's walk
-    // first met each bin, for the mapping pass that runs right after it, so
-    // that the mapping needs no walk of its own; and the threads the passes
-    // split their row bands over, kept so that they are started once.
-    std::array<BinFirstPixel, 4096> binFirstPixel{};
-    WorkerThreads workers;
 };
 
 }  // namespace pirokel

@@ -1,5 +1,7 @@
 #include "SourceLayout.h"
 
+#include "LittleEndian.h"
+
 #include <algorithm>
 #include <array>
 #include <limits>
@@ -14,12 +16,6 @@ constexpr std::uint64_t int32Max = std::numeric_limits<std::int32_t>::max();
 // claimed larger than that would allow is taken as damaged.
 constexpr std::uint64_t maximumRunLengthExpansion = 256;
 
-std::uint16_t U16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
-std::uint32_t U32(const std::uint8_t* p)
-{
-    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-
 bool IsAcceptedHeaderSize(std::uint32_t size)
 {
     switch (size) {
@@ -28,31 +24,28 @@ bool IsAcceptedHeaderSize(std::uint32_t size)
     }
 }
 
-std::expected<BITMAPFILEHEADER, ConversionError> ReadFileHeader(InputFile& file)
+std::expected<BITMAPFILEHEADER, ConversionError> ReadFileHeader(std::span<const std::uint8_t> head)
 {
-    std::array<std::uint8_t, fileHeaderSize> bytes{};
-    if (file.Length() < fileHeaderSize + 4)
+    if (head.size() < fileHeaderSize + 4)
         return std::unexpected(ConversionError::ShorterThanHeaders);
-    if (!file.ReadAt(0, bytes))
-        return std::unexpected(ConversionError::ReadFailed);
-    return DecodeFileHeader(bytes);
+    return DecodeFileHeader(head.first<fileHeaderSize>());
 }
 
 // Where the masks of bit fields lie: as three DWORDs (four with the alpha
 // mask, which is ignored) right after a 40-byte header, or in the longer
 // headers' own mask fields; both start where a 40-byte header ends.
-std::expected<ChannelMasks, ConversionError> ReadChannelMasks(InputFile& file, const BITMAPINFOHEADER& info,
-                                                              std::uint64_t pixelOffset)
+std::expected<ChannelMasks, ConversionError> ReadChannelMasks(std::span<const std::uint8_t> head,
+                                                              const BITMAPINFOHEADER& info, std::uint64_t pixelOffset)
 {
     if (info.biCompression == 0)
         return DefaultChannelMasks(info.biBitCount);
     const std::uint32_t masksAfterHeader = info.biCompression == 6 ? 16 : 12;
     if (info.biSize == infoHeaderSize && pixelOffset < headersSize + masksAfterHeader)
         return std::unexpected(ConversionError::UnsupportedOffset);
-    std::array<std::uint8_t, 12> bytes{};
-    if (!file.ReadAt(headersSize, bytes))
-        return std::unexpected(ConversionError::ReadFailed);
-    const ChannelMasks masks{U32(bytes.data()), U32(bytes.data() + 4), U32(bytes.data() + 8)};
+    // Inside the source by now: before the pixel offset, or inside the header.
+    if (head.size() < headersSize + 12)
+        return std::unexpected(ConversionError::ShorterThanHeaders);
+    const ChannelMasks masks{ReadU32(head, headersSize), ReadU32(head, headersSize + 4), ReadU32(head, headersSize + 8)};
     if (!AreUsableChannelMasks(masks, info.biBitCount))
         return std::unexpected(ConversionError::UnusableChannelMasks);
     return masks;
@@ -60,27 +53,21 @@ std::expected<ChannelMasks, ConversionError> ReadChannelMasks(InputFile& file, c
 
 }  // namespace
 
-std::expected<BITMAPINFOHEADER, ConversionError> ReadInfoHeader(InputFile& file)
+std::expected<BITMAPINFOHEADER, ConversionError> ReadInfoHeader(std::span<const std::uint8_t> head)
 {
-    std::array<std::uint8_t, 4> sizeBytes{};
-    if (file.Length() < fileHeaderSize + 4)
+    if (head.size() < fileHeaderSize + 4)
         return std::unexpected(ConversionError::ShorterThanHeaders);
-    if (!file.ReadAt(fileHeaderSize, sizeBytes))
-        return std::unexpected(ConversionError::ReadFailed);
-    const std::uint32_t size = U32(sizeBytes.data());
+    const std::uint32_t size = ReadU32(head, fileHeaderSize);
 
     if (size == coreHeaderSize) {
-        std::array<std::uint8_t, coreHeaderSize> bytes{};
-        if (file.Length() < fileHeaderSize + coreHeaderSize)
+        if (head.size() < fileHeaderSize + coreHeaderSize)
             return std::unexpected(ConversionError::ShorterThanHeaders);
-        if (!file.ReadAt(fileHeaderSize, bytes))
-            return std::unexpected(ConversionError::ReadFailed);
         BITMAPINFOHEADER info;
         info.biSize = coreHeaderSize;
-        info.biWidth = U16(bytes.data() + 4);
-        info.biHeight = U16(bytes.data() + 6);
-        info.biPlanes = U16(bytes.data() + 8);
-        info.biBitCount = U16(bytes.data() + 10);
+        info.biWidth = ReadU16(head, fileHeaderSize + 4);
+        info.biHeight = ReadU16(head, fileHeaderSize + 6);
+        info.biPlanes = ReadU16(head, fileHeaderSize + 8);
+        info.biBitCount = ReadU16(head, fileHeaderSize + 10);
         return info;
     }
 
@@ -88,27 +75,32 @@ std::expected<BITMAPINFOHEADER, ConversionError> ReadInfoHeader(InputFile& file)
     // record; anything else is read as the 40-byte record it should be.
     std::array<std::uint8_t, infoHeaderSize> bytes{};
     const std::size_t present = size >= 16 && size < infoHeaderSize ? size : infoHeaderSize;
-    if (file.Length() < fileHeaderSize + present)
+    if (head.size() < fileHeaderSize + present)
         return std::unexpected(ConversionError::ShorterThanHeaders);
-    if (!file.ReadAt(fileHeaderSize, std::span(bytes).first(present)))
-        return std::unexpected(ConversionError::ReadFailed);
+    std::copy_n(head.begin() + fileHeaderSize, present, bytes.begin());
     return DecodeInfoHeader(bytes);
 }
 
-std::expected<SourceLayout, ConversionError> DescribeSource(InputFile& file)
+std::expected<SourceLayout, ConversionError> DescribeSource(std::span<const std::uint8_t> head, std::uint64_t sourceLength)
 {
-    auto fileHeader = ReadFileHeader(file);
+    // The caller's part: all of the first bytes that a description may read.
+    if (head.size() < std::min<std::uint64_t>(sourceLength, sourceHeadSize))
+        return std::unexpected(ConversionError::ReadFailed);
+    auto fileHeader = ReadFileHeader(head);
     if (!fileHeader)
         return std::unexpected(fileHeader.error());
-    auto header = ReadInfoHeader(file);
+    auto header = ReadInfoHeader(head);
     if (!header)
         return std::unexpected(header.error());
     BITMAPINFOHEADER info = *header;
-    const std::uint64_t length = file.Length();
+    const std::uint64_t length = sourceLength;
 
     const std::uint16_t bitCount = info.biBitCount;
     if (bitCount != 8 && !IsTrueColourBitCount(bitCount))
         return std::unexpected(ConversionError::UnsupportedHeader);
+    // A header of a size no BMP form has is refused rather than read as the
+    // 40-byte record: its fields and its pixels would be taken from bytes
+    // that are something else.
     if (!IsAcceptedHeaderSize(info.biSize))
         return std::unexpected(ConversionError::UnsupportedHeader);
     const bool indexed = bitCount == 8;
@@ -146,6 +138,9 @@ std::expected<SourceLayout, ConversionError> DescribeSource(InputFile& file)
     const std::uint64_t headersEnd = fileHeaderSize + info.biSize;
     if (length < headersEnd)
         return std::unexpected(ConversionError::ShorterThanHeaders);
+    // The pixels are read where bfOffBits puts them, not straight after the
+    // headers and the full colour table: a longer header, a short table or a
+    // gap moves them, and in a canonical file the two places are the same.
     const std::uint64_t pixelOffset = fileHeader->bfOffBits;
     if (pixelOffset < headersEnd || pixelOffset > length)
         return std::unexpected(ConversionError::UnsupportedOffset);
@@ -171,7 +166,7 @@ std::expected<SourceLayout, ConversionError> DescribeSource(InputFile& file)
     }
 
     if (layout.encoding == PixelEncoding::Masked) {
-        auto masks = ReadChannelMasks(file, info, pixelOffset);
+        auto masks = ReadChannelMasks(head, info, pixelOffset);
         if (!masks)
             return std::unexpected(masks.error());
         layout.masks = *masks;

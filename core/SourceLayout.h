@@ -1,24 +1,34 @@
-// What a source file's headers say about where and how its picture is stored,
-// checked against the file's length before anything is allocated from them.
+// What a source's headers say about where and how its picture is stored,
+// checked against the source's length before anything is allocated from them.
 // Every accepted form is described in terms of the canonical one: a 40-byte
 // info header, rows bottom-up, pixels uncompressed.
+//
+// The description works on bytes in memory: the whole source, or its first
+// sourceHeadSize bytes and the length of the whole. Reading them from a file
+// is the caller's part.
 #pragma once
 
 #include "BitmapRecords.h"
 #include "ChannelMasks.h"
 #include "ConversionError.h"
-#include "FileAccess.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <span>
 
 namespace pirokel {
 
 inline constexpr std::uint32_t coreHeaderSize = 12;  // the OS/2 form: 16-bit sizes, 3-byte colours
 
+// The most of a source's first bytes that a description reads: the file header
+// and the longest info header, whose fields hold the masks of bit fields.
+inline constexpr std::size_t sourceHeadSize = fileHeaderSize + 124;
+
 // The info header as the driver dispatches on it: the 40-byte record, or the
-// fields a shorter header form holds (the others 0).
-std::expected<BITMAPINFOHEADER, ConversionError> ReadInfoHeader(InputFile& file);
+// fields a shorter header form holds (the others 0). head holds the source's
+// first bytes, as many of its first sourceHeadSize as it has.
+std::expected<BITMAPINFOHEADER, ConversionError> ReadInfoHeader(std::span<const std::uint8_t> head);
 
 enum class PixelEncoding {
     Uncompressed,  // 8 or 24 bits, read as they stand
@@ -49,7 +59,14 @@ struct SourceLayout {
 // 52, 56, 108 and 124 bytes; 8-bit run-length data; 16- and 32-bit bit
 // fields (with or without an alpha mask, which is ignored); a gap before the
 // pixels; a short 8-bit colour table; top-down rows. Everything else is
-// refused with the reason.
-std::expected<SourceLayout, ConversionError> DescribeSource(InputFile& file);
+// refused with the reason. head holds the source's first bytes, as many of
+// its first sourceHeadSize as it has; sourceLength is the length of the whole.
+std::expected<SourceLayout, ConversionError> DescribeSource(std::span<const std::uint8_t> head, std::uint64_t sourceLength);
+
+// A source held whole in memory.
+inline std::expected<SourceLayout, ConversionError> DescribeSource(std::span<const std::uint8_t> source)
+{
+    return DescribeSource(source, source.size());
+}
 
 }  // namespace pirokel

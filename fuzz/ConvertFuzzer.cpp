@@ -1,21 +1,23 @@
 // The whole per-file path under a fuzzer: the input is written as a source
 // file and dropped on the driver, which reads its headers, loads it, runs the
-// passes and writes the output beside it.
-//
-// Two bytes of the file header that every reader ignores (bfReserved1) choose
-// how the input is dropped, so that the fuzzer steers every input down every
-// path at the cost of one drop: byte 6 chooses 256 or 16 colours (bit 0) and
-// the colour count appended or the source overwritten (bit 1); byte 7 keeps
-// the bit count as it stands or sets it to 8, 24, 16 or 32 (its value modulo
-// 5: 0 keeps it, 1 to 4 pick the counts in that order).
+// passes and writes the output beside it. How it is dropped, the input itself
+// chooses (Steering.h).
 //
 // After the drop the directory is checked: a converted file left exactly one
 // complete output (and, unless it was overwritten, its source as it was); any
-// other outcome left the source as it was and nothing else. A breach aborts,
-// so that the fuzzer keeps the input.
+// other outcome left the source as it was and nothing else. The drop is also
+// held against the description of the same bytes in memory, which reads no
+// file: only a source it accepts converts, one it refuses fails with the line
+// of its reason or, for a bit count the driver does not take, is passed over.
+// A breach aborts, so that the fuzzer keeps the input.
+#include "Steering.h"
+
+#include "core/ConversionError.h"
 #include "core/ConversionWorkspace.h"
-#include "core/driver/ConversionDriver.h"
-#include "core/driver/DriverShell.h"
+#include "core/LittleEndian.h"
+#include "core/SourceLayout.h"
+#include "driver/ConversionDriver.h"
+#include "driver/DriverShell.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -35,10 +37,14 @@ using Bytes = std::vector<std::uint8_t>;
 struct NullShell final : DriverShell {
     bool appendCount = true;
     std::string transcolor = "0";
+    std::vector<std::string> selectedLines;
 
     bool ColourCountAppended() override { return appendCount; }
-    void AddLogLine(const std::string&) override {}
-    void AddLogLineKeepingSelection(const std::string&) override {}
+    void AddLogLine(const std::string& text, LogSelection selection) override
+    {
+        if (selection == LogSelection::ToTheNewLine)
+            selectedLines.push_back(text);
+    }
     void ProcessPendingEvents() override {}
     std::string ReadSetting(const std::string&, const std::string&) override { return transcolor; }
 };
@@ -64,11 +70,6 @@ void WriteAll(const std::filesystem::path& path, const Bytes& bytes)
     Require(static_cast<bool>(out), "cannot write the source");
 }
 
-std::uint32_t U32At(const Bytes& bytes, std::size_t at)
-{
-    return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<std::uint32_t>(bytes[at + 3]) << 24;
-}
-
 // A written file is complete and describes itself: the canonical headers, the
 // colour table of its bit count, and every pixel row.
 void RequireCompleteOutput(const std::filesystem::path& path, int bitCount)
@@ -76,15 +77,15 @@ void RequireCompleteOutput(const std::filesystem::path& path, int bitCount)
     const Bytes bytes = ReadAll(path);
     Require(bytes.size() >= 54, "output shorter than its headers");
     const std::uint32_t offset = bitCount == 8 ? 1078 : 118;
-    const auto width = static_cast<std::int32_t>(U32At(bytes, 18));
-    const auto height = static_cast<std::int32_t>(U32At(bytes, 22));
+    const auto width = static_cast<std::int32_t>(ReadU32(bytes, 18));
+    const auto height = static_cast<std::int32_t>(ReadU32(bytes, 22));
     Require(bytes[0] == 'B' && bytes[1] == 'M', "output without its signature");
-    Require(U32At(bytes, 2) == bytes.size(), "output size field is not its length");
-    Require(U32At(bytes, 10) == offset && U32At(bytes, 14) == 40, "output headers not canonical");
-    Require((bytes[28] | bytes[29] << 8) == bitCount, "output of the wrong bit count");
+    Require(ReadU32(bytes, 2) == bytes.size(), "output size field is not its length");
+    Require(ReadU32(bytes, 10) == offset && ReadU32(bytes, 14) == 40, "output headers not canonical");
+    Require(ReadU16(bytes, 28) == bitCount, "output of the wrong bit count");
     Require(width >= 1 && height >= 1, "output dimensions below 1");
     const std::int64_t stride = bitCount == 8 ? (width + 3) & ~3LL : ((width + 1LL) / 2 + 3) & ~3LL;
-    Require(U32At(bytes, 34) == static_cast<std::uint64_t>(stride * height), "output image size field wrong");
+    Require(ReadU32(bytes, 34) == static_cast<std::uint64_t>(stride * height), "output image size field wrong");
     Require(bytes.size() == offset + static_cast<std::uint64_t>(stride * height), "output length wrong");
 }
 
@@ -117,8 +118,19 @@ public:
         m_workspace->palette16 = {};
         m_shell.appendCount = setting.appendCount;
         m_shell.transcolor = setting.transcolor;
+        m_shell.selectedLines.clear();
 
+        const auto description = DescribeSource(source);
         const FileOutcome outcome = ConversionDriver(*m_workspace, m_shell).ConvertDroppedFile(m_source.string());
+        if (outcome == FileOutcome::Converted)
+            Require(description.has_value(), "converted though its description refuses it");
+        if (outcome == FileOutcome::PassedOver)
+            Require(!description && description.error() == ConversionError::UnsupportedHeader,
+                    "passed over though its description takes its bit count");
+        if (outcome == FileOutcome::Failed && !description)
+            Require(!m_shell.selectedLines.empty() &&
+                        m_shell.selectedLines.front() == ErrorLogLine(description.error(), m_source.filename().string()),
+                    "failed with another line than its description's reason");
 
         std::vector<std::filesystem::path> others;
         for (const auto& entry : std::filesystem::directory_iterator(m_directory))
@@ -152,16 +164,6 @@ private:
     NullShell m_shell;
 };
 
-// Sets the bit count field, where the input is long enough to hold one.
-void SetBitCount(Bytes& bytes, std::uint16_t bits)
-{
-    if (bytes.size() < 30)
-        return;
-    const std::size_t at = U32At(bytes, 14) == 12 ? 24 : 28;
-    bytes[at] = static_cast<std::uint8_t>(bits);
-    bytes[at + 1] = static_cast<std::uint8_t>(bits >> 8);
-}
-
 }  // namespace
 }  // namespace pirokel
 
@@ -169,12 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     using namespace pirokel;
     static Harness harness;
-    Bytes source(data, data + size);
-    constexpr std::uint16_t steeredBitCounts[] = {0, 8, 24, 16, 32};
-    const std::uint8_t how = size > 6 ? source[6] : 0;
-    const std::uint16_t bits = size > 7 ? steeredBitCounts[source[7] % 5] : 0;
-    if (bits != 0)
-        SetBitCount(source, bits);
-    harness.Drop(source, {(how & 2) == 0, (how & 1) != 0 ? "1" : "0"});
+    const SteeredDrop drop = Steer({data, size});
+    harness.Drop(drop.source, {drop.appendCount, drop.sixteenColours ? "1" : "0"});
     return 0;
 }

@@ -66,7 +66,7 @@ struct BandColours {
     bool overflowed = false;
 };
 
-void CollectTrueColour(ConversionWorkspace& workspace)
+void CollectTrueColour(ConversionWorkspace& workspace, WorkerThreads& workers)
 {
     const FormTraits traits = TraitsOf(ReductionForm::TrueColourTo256);
     const std::int64_t width = workspace.infoHeader.biWidth;
@@ -82,11 +82,11 @@ void CollectTrueColour(ConversionWorkspace& workspace)
     const std::uint8_t* source = workspace.sourcePixels.data();
     std::uint8_t* output = workspace.outputPixels.data();
 
-    const int bandCount = RowBandCount(workspace.workers, width, height);
+    const int bandCount = RowBandCount(workers, width, height);
     std::vector<BandColours> bands(static_cast<std::size_t>(bandCount));
     std::atomic<bool> overflowed{false};
 
-    ForEachRowBand(workspace.workers, height, bandCount, [&](const RowBand& band) {
+    ForEachRowBand(workers, height, bandCount, [&](const RowBand& band) {
         BandColours& found = bands[static_cast<std::size_t>(band.index)];
         ColourIndex index;
         index.Insert(entry0Colour, 0);
@@ -152,7 +152,7 @@ void CollectTrueColour(ConversionWorkspace& workspace)
         return;
     }
 
-    ForEachRowBand(workspace.workers, height, bandCount, [&](const RowBand& band) {
+    ForEachRowBand(workers, height, bandCount, [&](const RowBand& band) {
         const auto& table = translation[static_cast<std::size_t>(band.index)];
         bool identity = true;
         for (std::size_t j = 0; j <= bands[static_cast<std::size_t>(band.index)].colours.size(); ++j)
@@ -171,7 +171,7 @@ void CollectTrueColour(ConversionWorkspace& workspace)
 // Indexed source: only which source indices occur, and in what order, decides
 // the palette, so the bands record the order of first occurrence of the 256
 // source indices; the colours are then collected from that order.
-void CollectIndexed(ConversionWorkspace& workspace)
+void CollectIndexed(ConversionWorkspace& workspace, WorkerThreads& workers)
 {
     const FormTraits traits = TraitsOf(ReductionForm::IndexedTo16);
     const std::int64_t width = workspace.infoHeader.biWidth;
@@ -180,9 +180,9 @@ void CollectIndexed(ConversionWorkspace& workspace)
     const std::int64_t outputStride = OutputStride(workspace, traits);
     const std::uint8_t* source = workspace.sourcePixels.data();
 
-    const int bandCount = RowBandCount(workspace.workers, width, height);
+    const int bandCount = RowBandCount(workers, width, height);
     std::vector<std::vector<std::uint8_t>> firstMet(static_cast<std::size_t>(bandCount));
-    ForEachRowBand(workspace.workers, height, bandCount, [&](const RowBand& band) {
+    ForEachRowBand(workers, height, bandCount, [&](const RowBand& band) {
         std::array<bool, 256> seen{};
         auto& order = firstMet[static_cast<std::size_t>(band.index)];
         for (std::int64_t y = band.firstRow; y < band.endRow && order.size() < 256; ++y) {
@@ -227,7 +227,7 @@ void CollectIndexed(ConversionWorkspace& workspace)
     workspace.outputPixels.AssignForOverwrite(static_cast<std::size_t>(outputStride * height));
     std::uint8_t* output = workspace.outputPixels.data();
     const std::int64_t usedBytes = (width + 1) / 2;
-    ForEachRowBand(workspace.workers, height, bandCount, [&](const RowBand& band) {
+    ForEachRowBand(workers, height, bandCount, [&](const RowBand& band) {
         for (std::int64_t y = band.firstRow; y < band.endRow; ++y) {
             const std::uint8_t* row = source + y * sourceStride;
             std::uint8_t* out = output + y * outputStride;
@@ -241,12 +241,12 @@ void CollectIndexed(ConversionWorkspace& workspace)
 
 }  // namespace
 
-void CollectExactPalette(ConversionWorkspace& workspace, ReductionForm form)
+void CollectExactPalette(ConversionWorkspace& workspace, ReductionForm form, WorkerThreads& workers)
 {
     if (form == ReductionForm::IndexedTo16)
-        CollectIndexed(workspace);
+        CollectIndexed(workspace, workers);
     else
-        CollectTrueColour(workspace);
+        CollectTrueColour(workspace, workers);
 }
 
 }  // namespace pirokel

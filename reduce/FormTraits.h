@@ -14,7 +14,7 @@ namespace pirokel {
 struct FormTraits {
     int binCount;            // N: 4096 or 512
     int paletteSize;         // P: 256 or 16
-    std::uint8_t mask;       // channel mask: 0xF0 or 0xE0
+    int keyBits;             // the top bits of each channel in a bin key: 4 or 3
     bool indexedSource;      // pixels are indices into palette256
     bool packedOutput;       // two pixels a byte
 };
@@ -22,30 +22,33 @@ struct FormTraits {
 constexpr FormTraits TraitsOf(ReductionForm form)
 {
     switch (form) {
-    case ReductionForm::TrueColourTo256: return {4096, 256, 0xF0, false, false};
-    case ReductionForm::TrueColourTo16: return {512, 16, 0xE0, false, true};
-    case ReductionForm::IndexedTo16: return {512, 16, 0xE0, true, true};
+    case ReductionForm::TrueColourTo256:
+        return {.binCount = 4096, .paletteSize = 256, .keyBits = 4, .indexedSource = false, .packedOutput = false};
+    case ReductionForm::TrueColourTo16:
+        return {.binCount = 512, .paletteSize = 16, .keyBits = 3, .indexedSource = false, .packedOutput = true};
+    case ReductionForm::IndexedTo16:
+        return {.binCount = 512, .paletteSize = 16, .keyBits = 3, .indexedSource = true, .packedOutput = true};
     }
-    return {4096, 256, 0xF0, false, false};
+    return TraitsOf(ReductionForm::TrueColourTo256);
 }
 
-// Bin key of a colour: the top bits of red, green and blue.
-constexpr int BinKey(const FormTraits& traits, std::uint8_t blue, std::uint8_t green, std::uint8_t red)
+// Bin key of a colour: the top keyBits bits of red, green and blue, red's
+// highest. The walks call it with the form's keyBits fixed.
+constexpr int BinKey(int keyBits, std::uint8_t blue, std::uint8_t green, std::uint8_t red)
 {
-    if (traits.paletteSize == 256)
-        return (red >> 4) << 8 | (green >> 4) << 4 | blue >> 4;
-    return (red >> 5) << 6 | (green >> 5) << 3 | blue >> 5;
+    const int shift = 8 - keyBits;
+    return (red >> shift) << (2 * keyBits) | (green >> shift) << keyBits | blue >> shift;
 }
 
 // A bin's corner colour: its lowest colour, each channel's kept bits moved
 // back to the top of the byte. rgbReserved is not part of it.
 constexpr RGBQUAD CornerColour(const FormTraits& traits, int key)
 {
-    if (traits.paletteSize == 256)
-        return {static_cast<std::uint8_t>((key & 0x00F) * 16), static_cast<std::uint8_t>(key & 0x0F0),
-                static_cast<std::uint8_t>((key & 0xF00) / 16), 0};
-    return {static_cast<std::uint8_t>((key & 7) * 32), static_cast<std::uint8_t>((key & 0x38) * 4),
-            static_cast<std::uint8_t>((key & 0x1C0) / 2), 0};
+    const int shift = 8 - traits.keyBits;
+    const int channel = (1 << traits.keyBits) - 1;
+    return {static_cast<std::uint8_t>((key & channel) << shift),
+            static_cast<std::uint8_t>((key >> traits.keyBits & channel) << shift),
+            static_cast<std::uint8_t>((key >> 2 * traits.keyBits & channel) << shift), 0};
 }
 
 inline std::span<RGBQUAD> TargetPalette(ConversionWorkspace& workspace, const FormTraits& traits)

@@ -24,7 +24,6 @@ namespace pirokel {
 namespace {
 
 constexpr std::uint64_t notMet = BinFirstPixel::notMet;
-using FirstPixels = std::array<BinFirstPixel, 4096>;
 
 int Distance(const RGBQUAD& entry, const RGBQUAD& corner)
 {
@@ -35,7 +34,7 @@ int Distance(const RGBQUAD& entry, const RGBQUAD& corner)
 }
 
 // Decides every bin that occurs, as the walk would at its first pixel.
-void DecideBins(ConversionWorkspace& workspace, const FormTraits& traits, const FirstPixels& first)
+void DecideBins(ConversionWorkspace& workspace, const FormTraits& traits, WorkerThreads& workers, const BinFirstPixels& first)
 {
     const int paletteSize = traits.paletteSize;
     std::span<RGBQUAD> palette = TargetPalette(workspace, traits);
@@ -80,8 +79,8 @@ void DecideBins(ConversionWorkspace& workspace, const FormTraits& traits, const 
         return bestEntry;
     };
     std::vector<std::int16_t> answers(losers.size());
-    const int bandCount = losers.size() > 256 ? RowBandCount(workspace.workers, std::int64_t{1} << 20, 64) : 1;
-    ForEachRowBand(workspace.workers, static_cast<std::int64_t>(losers.size()), bandCount, [&](const RowBand& band) {
+    const int bandCount = losers.size() > 256 ? RowBandCount(workers, std::int64_t{1} << 20, 64) : 1;
+    ForEachRowBand(workers, static_cast<std::int64_t>(losers.size()), bandCount, [&](const RowBand& band) {
         for (std::int64_t i = band.firstRow; i < band.endRow; ++i)
             answers[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(nearest(losers[static_cast<std::size_t>(i)]));
     });
@@ -89,7 +88,7 @@ void DecideBins(ConversionWorkspace& workspace, const FormTraits& traits, const 
         binSlot[static_cast<std::size_t>(losers[i])] = answers[i];
 }
 
-void StoreIndices(ConversionWorkspace& workspace, const FormTraits& traits)
+void StoreIndices(ConversionWorkspace& workspace, const FormTraits& traits, WorkerThreads& workers)
 {
     const std::int64_t width = workspace.infoHeader.biWidth;
     const std::int64_t height = workspace.infoHeader.biHeight;
@@ -111,10 +110,14 @@ void StoreIndices(ConversionWorkspace& workspace, const FormTraits& traits)
     if (traits.indexedSource)
         for (std::size_t i = 0; i < 256; ++i) {
             const RGBQUAD& c = workspace.palette256[i];
-            indexOfSource[i] = indexOfBin[static_cast<std::size_t>(BinKey(traits, c.rgbBlue, c.rgbGreen, c.rgbRed))];
+            indexOfSource[i] = indexOfBin[static_cast<std::size_t>(BinKey(traits.keyBits, c.rgbBlue, c.rgbGreen, c.rgbRed))];
         }
 
-    ForEachRowBand(workspace.workers, height, RowBandCount(workspace.workers, width, height), [&](const RowBand& band) {
+    // The true-colour forms' key widths as constants, so that the shifts in
+    // the loops below are.
+    constexpr int keyBits256 = TraitsOf(ReductionForm::TrueColourTo256).keyBits;
+    constexpr int keyBits16 = TraitsOf(ReductionForm::TrueColourTo16).keyBits;
+    ForEachRowBand(workers, height, RowBandCount(workers, width, height), [&](const RowBand& band) {
         for (std::int64_t y = band.firstRow; y < band.endRow; ++y) {
             const std::uint8_t* row = source + y * sourceStride;
             std::uint8_t* out = output + y * outputStride;
@@ -124,10 +127,10 @@ void StoreIndices(ConversionWorkspace& workspace, const FormTraits& traits)
                     StorePackedIndex(out, x, indexOfSource[row[x]]);
             } else if (traits.packedOutput) {
                 for (std::int64_t x = 0; x < width; ++x)
-                    StorePackedIndex(out, x, indexOfBin[static_cast<std::size_t>(BinKey(traits, row[3 * x], row[3 * x + 1], row[3 * x + 2]))]);
+                    StorePackedIndex(out, x, indexOfBin[static_cast<std::size_t>(BinKey(keyBits16, row[3 * x], row[3 * x + 1], row[3 * x + 2]))]);
             } else {
                 for (std::int64_t x = 0; x < width; ++x)
-                    out[x] = indexOfBin[static_cast<std::size_t>((row[3 * x + 2] >> 4) << 8 | (row[3 * x + 1] >> 4) << 4 | row[3 * x] >> 4)];
+                    out[x] = indexOfBin[static_cast<std::size_t>(BinKey(keyBits256, row[3 * x], row[3 * x + 1], row[3 * x + 2]))];
             }
         }
     });
@@ -135,11 +138,12 @@ void StoreIndices(ConversionWorkspace& workspace, const FormTraits& traits)
 
 }  // namespace
 
-void MapToPalette(ConversionWorkspace& workspace, ReductionForm form)
+void MapToPalette(ConversionWorkspace& workspace, ReductionForm form, WorkerThreads& workers,
+                  const BinFirstPixels& firstPixels)
 {
     const FormTraits traits = TraitsOf(form);
-    DecideBins(workspace, traits, workspace.binFirstPixel);
-    StoreIndices(workspace, traits);
+    DecideBins(workspace, traits, workers, firstPixels);
+    StoreIndices(workspace, traits, workers);
 }
 
 }  // namespace pirokel

@@ -23,7 +23,6 @@ namespace pirokel {
 namespace {
 
 using BinCounts = std::array<std::uint32_t, 4096>;
-using FirstPixels = std::array<BinFirstPixel, 4096>;
 using Histogram = std::array<HistogramBin, 32768>;
 constexpr std::uint64_t notMet = BinFirstPixel::notMet;
 
@@ -34,12 +33,12 @@ struct BandResult {
     // the increments of one bin from waiting on each other. Each band clears
     // its own tables and adds them up into the first when its walk is done.
     std::array<BinCounts, 4> tables;
-    FirstPixels first;
+    BinFirstPixels first;
 };
 
 // Row bands are counted side by side; sums do not depend on the split, and a
 // bin's first pixel is the one in the earliest band that met it.
-void MergeBands(std::span<const BandResult> bands, int binCount, Histogram& histogram, FirstPixels& first)
+void MergeBands(std::span<const BandResult> bands, int binCount, Histogram& histogram, BinFirstPixels& first)
 {
     first = bands[0].first;
     for (int k = 0; k < binCount; ++k)
@@ -53,25 +52,24 @@ void MergeBands(std::span<const BandResult> bands, int binCount, Histogram& hist
         }
 }
 
-void WalkTrueColour(ConversionWorkspace& workspace, const FormTraits& traits, Histogram& histogram, FirstPixels& first)
+void WalkTrueColour(ConversionWorkspace& workspace, const FormTraits& traits, WorkerThreads& workers, Histogram& histogram,
+                    BinFirstPixels& first)
 {
     const std::int64_t width = workspace.infoHeader.biWidth;
     const std::int64_t height = workspace.infoHeader.biHeight;
     const std::int64_t stride = SourceStride(workspace, traits);
     const std::uint8_t* source = workspace.sourcePixels.data();
-    const int bandCount = RowBandCount(workspace.workers, width, height);
+    const int bandCount = RowBandCount(workers, width, height);
     const auto bands = std::make_unique_for_overwrite<BandResult[]>(static_cast<std::size_t>(bandCount));
-    const int shift = traits.paletteSize == 256 ? 4 : 5;
-    const int redShift = traits.paletteSize == 256 ? 8 : 6;
-    const int greenShift = traits.paletteSize == 256 ? 4 : 3;
+    const int keyBits = traits.keyBits;
 
-    ForEachRowBand(workspace.workers, height, bandCount, [&](const RowBand& band) {
+    ForEachRowBand(workers, height, bandCount, [&](const RowBand& band) {
         BandResult& result = bands[static_cast<std::size_t>(band.index)];
         auto& tables = result.tables;
         tables = {};
-        FirstPixels& notes = result.first;
+        BinFirstPixels& notes = result.first;
         auto visit = [&](BinCounts& table, const std::uint8_t* p, std::uint64_t position) {
-            const auto key = static_cast<std::size_t>((p[2] >> shift) << redShift | (p[1] >> shift) << greenShift | p[0] >> shift);
+            const auto key = static_cast<std::size_t>(BinKey(keyBits, p[0], p[1], p[2]));
             ++table[key];
             if (notes[key].position == notMet)
                 notes[key] = {position, p[0], p[1], p[2]};
@@ -102,20 +100,21 @@ void WalkTrueColour(ConversionWorkspace& workspace, const FormTraits& traits, Hi
 // sample of the picture that the mapping pass does not share (it maps every
 // pixel), so colours only in skipped columns get no count of their own. First
 // pixels are noted over every column, since the mapping meets them all.
-void WalkIndexed(ConversionWorkspace& workspace, const FormTraits& traits, Histogram& histogram, FirstPixels& first)
+void WalkIndexed(ConversionWorkspace& workspace, const FormTraits& traits, WorkerThreads& workers, Histogram& histogram,
+                 BinFirstPixels& first)
 {
     const std::int64_t width = workspace.infoHeader.biWidth;
     const std::int64_t height = workspace.infoHeader.biHeight;
     const std::int64_t stride = SourceStride(workspace, traits);
     const std::uint8_t* source = workspace.sourcePixels.data();
-    const int bandCount = RowBandCount(workspace.workers, width, height);
+    const int bandCount = RowBandCount(workers, width, height);
     struct IndexBand {
         std::array<std::uint32_t, 256> counts{};
         std::array<std::uint64_t, 256> first{};
     };
     std::vector<IndexBand> bands(static_cast<std::size_t>(bandCount));
 
-    ForEachRowBand(workspace.workers, height, bandCount, [&](const RowBand& band) {
+    ForEachRowBand(workers, height, bandCount, [&](const RowBand& band) {
         IndexBand& result = bands[static_cast<std::size_t>(band.index)];
         result.first.fill(notMet);
         for (std::int64_t y = band.firstRow; y < band.endRow; ++y) {
@@ -133,7 +132,7 @@ void WalkIndexed(ConversionWorkspace& workspace, const FormTraits& traits, Histo
     first.fill({});
     for (std::size_t index = 0; index < 256; ++index) {
         const RGBQUAD& colour = workspace.palette256[index];
-        const auto key = static_cast<std::size_t>(BinKey(traits, colour.rgbBlue, colour.rgbGreen, colour.rgbRed));
+        const auto key = static_cast<std::size_t>(BinKey(traits.keyBits, colour.rgbBlue, colour.rgbGreen, colour.rgbRed));
         for (const IndexBand& band : bands) {
             histogram[key].count += static_cast<std::int32_t>(band.counts[index]);
             if (band.first[index] < first[key].position)
@@ -144,7 +143,8 @@ void WalkIndexed(ConversionWorkspace& workspace, const FormTraits& traits, Histo
 
 }  // namespace
 
-void BuildPopularPalette(ConversionWorkspace& workspace, ReductionForm form)
+void BuildPopularPalette(ConversionWorkspace& workspace, ReductionForm form, WorkerThreads& workers,
+                         BinFirstPixels& firstPixels)
 {
     const FormTraits traits = TraitsOf(form);
     const int binCount = traits.binCount;
@@ -153,9 +153,9 @@ void BuildPopularPalette(ConversionWorkspace& workspace, ReductionForm form)
 
     // The walks leave every bin's count in its own record.
     if (traits.indexedSource)
-        WalkIndexed(workspace, traits, histogram, workspace.binFirstPixel);
+        WalkIndexed(workspace, traits, workers, histogram, firstPixels);
     else
-        WalkTrueColour(workspace, traits, histogram, workspace.binFirstPixel);
+        WalkTrueColour(workspace, traits, workers, histogram, firstPixels);
 
     for (int k = 0; k < binCount; ++k) {
         histogram[static_cast<std::size_t>(k)].key = static_cast<std::int16_t>(k);

@@ -3,7 +3,7 @@
 // one a single walk over the rows gives; small images stay on one thread.
 #pragma once
 
-#include "core/WorkerThreads.h"
+#include "WorkerThreads.h"
 
 #include <cstdint>
 

@@ -17,8 +17,8 @@
 #include "frmMenu.h"
 
 #include "core/ConversionWorkspace.h"
-#include "core/driver/ConversionDriver.h"
-#include "core/driver/DriverShell.h"
+#include "driver/ConversionDriver.h"
+#include "driver/DriverShell.h"
 
 #include <deque>
 #include <functional>
@@ -42,8 +42,7 @@ private:
     void RunOnce(const std::vector<std::string>& paths);
 
     bool ColourCountAppended() override;
-    void AddLogLine(const std::string& text) override;
-    void AddLogLineKeepingSelection(const std::string& text) override;
+    void AddLogLine(const std::string& text, LogSelection selection) override;
     void ProcessPendingEvents() override;
     std::string ReadSetting(const std::string& section, const std::string& key) override;
 

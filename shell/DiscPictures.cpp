@@ -44,7 +44,7 @@ RgbaImage DrawDisc(DiscState state, int side)
     const DiscShapes shapes = DiscShapesOf(state);
     const double scale = static_cast<double>(side) / discPictureSide;
     const double rimWidth = std::max(shapes.rimWidth, 1 / scale);
-    RgbaImage image{side, side, std::vector<std::uint8_t>(static_cast<std::size_t>(side) * side * 4, 0)};
+    RgbaImage image{side, side, std::vector<std::uint8_t>(static_cast<std::size_t>(side * side * 4), 0)};
     for (int y = 0; y < side; ++y) {
         for (int x = 0; x < side; ++x) {
             const ShapePoint point{(x + 0.5) / scale, (y + 0.5) / scale};
@@ -54,7 +54,7 @@ RgbaImage DrawDisc(DiscState state, int side)
             const design::Colour colour = DistanceToEdge(shapes.outline, point) < rimWidth ? shapes.rim
                                           : top ? shapes.quarters[left ? 0 : 1]
                                                 : shapes.quarters[left ? 3 : 2];
-            std::uint8_t* pixel = &image.pixels[(static_cast<std::size_t>(y) * side + x) * 4];
+            const std::span<std::uint8_t, 4> pixel = image.At(x, y);
             pixel[0] = colour.red;
             pixel[1] = colour.green;
             pixel[2] = colour.blue;

@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,16 @@ struct RgbaImage {
     int width = 0;
     int height = 0;
     std::vector<std::uint8_t> pixels;
+
+    // The four bytes of pixel x of row y, rows top to bottom.
+    std::span<std::uint8_t, 4> At(int x, int y)
+    {
+        return std::span<std::uint8_t, 4>(pixels.data() + static_cast<std::size_t>((y * width + x) * 4), 4);
+    }
+    std::span<const std::uint8_t, 4> At(int x, int y) const
+    {
+        return std::span<const std::uint8_t, 4>(pixels.data() + static_cast<std::size_t>((y * width + x) * 4), 4);
+    }
 };
 
 // The picture at side x side pixels. A pixel takes the colour of the shape at

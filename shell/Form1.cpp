@@ -89,10 +89,10 @@ void Form1::RestoreOption(const char* key, OptionGroup group)
     const std::string value = m_settings.ReadSetting("Option", key);
     if (value.empty()) {
         m_settings.WriteSetting("Option", key, "0");
-        m_menu.SetChecked(group, 0, true);
+        m_menu.Check(group, 0);
         return;
     }
-    m_menu.SetChecked(group, ItemNamed(group, value), true);
+    m_menu.Check(group, ItemNamed(group, value));
 }
 
 void Form1::Unload()

@@ -46,21 +46,15 @@ void Form2::Unload()
 void Form2::Clear()
 {
     Load();
-    m_forms.ClearList();
+    m_forms.ClearLog();
 }
 
-void Form2::AddLogLine(const std::string& text)
+void Form2::AddLogLine(const std::string& text, LogSelection selection)
 {
     Load();
-    m_forms.AddListLine(text);
-    m_forms.SelectListLine(m_forms.ListLineCount() - 1);
-    Echo(text);
-}
-
-void Form2::AddLine(const std::string& text)
-{
-    Load();
-    m_forms.AddListLine(text);
+    m_forms.AddLogLine(text);
+    if (selection == LogSelection::ToTheNewLine)
+        m_forms.SelectLogLine(m_forms.LogLineCount() - 1);
     Echo(text);
 }
 

@@ -9,6 +9,8 @@
 
 #include "Forms.h"
 
+#include "driver/DriverShell.h"
+
 #include <ostream>
 #include <string>
 
@@ -24,11 +26,10 @@ public:
     bool Visible();
     void Unload();
 
-    // List1: cleared, a line added and selected so the strip shows it, a line
-    // added with the selection left where it is.
+    // List1: cleared, and a line added, selected so that the strip shows it
+    // or with the selection left where it is.
     void Clear();
-    void AddLogLine(const std::string& text);
-    void AddLine(const std::string& text);
+    void AddLogLine(const std::string& text, LogSelection selection);
 
     // A double click on List1 unloads the strip; its lines are gone.
     void List1DblClick();

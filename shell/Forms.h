@@ -1,6 +1,6 @@
 // The windows as the behaviour of the forms sees them: one small interface,
-// free of any toolkit's types, that a windowing layer implements (Qt here; a
-// plain Win32 layer could implement it as well) and the tests fake.
+// free of any toolkit's types, that each windowing layer implements (Qt in
+// shell/qt, plain Win32 in shell/win32) and the tests fake.
 //
 // Form geometry is in twips, the window outline in pixels of the window. The
 // implementation converts twips with the screen's logical resolution (15 twips
@@ -19,6 +19,8 @@ enum class ShowMode {
     Modeless,
     Modal,  // returns when the form has been unloaded
 };
+
+enum class Visibility { Hidden, Shown };
 
 // The button values of the mouse events.
 enum class MouseButton { Left = 1, Right = 2, Middle = 4 };
@@ -124,14 +126,15 @@ public:
     // Gives the form's window the keyboard focus, activating it.
     virtual void SetFocus(FormId form) = 0;
 
-    // Pic, the busy picture that covers Form1.
-    virtual void ShowBusyPicture(bool shown) = 0;
+    // Pic, the busy picture that covers Form1, shown or hidden.
+    virtual void SetBusyPicture(Visibility visibility) = 0;
 
-    // List1 on Form2, which must be loaded.
-    virtual void AddListLine(const std::string& text) = 0;
-    virtual void SelectListLine(int index) = 0;  // also scrolls it into view
-    virtual void ClearList() = 0;
-    virtual int ListLineCount() = 0;
+    // List1 on Form2, which must be loaded. A line added leaves the
+    // selection where it is.
+    virtual void AddLogLine(const std::string& text) = 0;
+    virtual void SelectLogLine(int index) = 0;  // also scrolls it into view
+    virtual void ClearLog() = 0;
+    virtual int LogLineCount() = 0;
 
     // A message box with an OK button only; returns when it is closed.
     virtual void MessageBox(const std::string& text, const std::string& caption) = 0;

@@ -1,37 +1,51 @@
 #include "WindowOutline.h"
 
+#include "core/LittleEndian.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace pirokel {
 namespace {
 
-void PutU32(std::span<std::uint8_t> bytes, std::size_t offset, std::uint32_t value)
+void AppendRectangle(std::vector<std::uint8_t>& bytes, const PixelRectangle& rectangle)
 {
-    for (std::size_t i = 0; i < 4; ++i)
-        bytes[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
-void PutRectangle(std::span<std::uint8_t> bytes, std::size_t offset, const PixelRectangle& rectangle)
-{
-    PutU32(bytes, offset, static_cast<std::uint32_t>(rectangle.left));
-    PutU32(bytes, offset + 4, static_cast<std::uint32_t>(rectangle.top));
-    PutU32(bytes, offset + 8, static_cast<std::uint32_t>(rectangle.right));
-    PutU32(bytes, offset + 12, static_cast<std::uint32_t>(rectangle.bottom));
+    AppendU32(bytes, static_cast<std::uint32_t>(rectangle.left));
+    AppendU32(bytes, static_cast<std::uint32_t>(rectangle.top));
+    AppendU32(bytes, static_cast<std::uint32_t>(rectangle.right));
+    AppendU32(bytes, static_cast<std::uint32_t>(rectangle.bottom));
 }
 
 }  // namespace
 
+std::vector<std::uint8_t> RegionRecordOf(std::span<const PixelRectangle> rectangles)
+{
+    PixelRectangle bound{};
+    if (!rectangles.empty()) {
+        bound = rectangles.front();
+        for (const PixelRectangle& rectangle : rectangles) {
+            bound.left = std::min(bound.left, rectangle.left);
+            bound.top = std::min(bound.top, rectangle.top);
+            bound.right = std::max(bound.right, rectangle.right);
+            bound.bottom = std::max(bound.bottom, rectangle.bottom);
+        }
+    }
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(regionHeaderSize + rectangles.size() * regionRectangleSize);
+    AppendU32(bytes, regionHeaderSize);                                                     // dwSize
+    AppendU32(bytes, 1);                                                                    // iType: RDH_RECTANGLES
+    AppendU32(bytes, static_cast<std::uint32_t>(rectangles.size()));                        // nCount
+    AppendU32(bytes, static_cast<std::uint32_t>(rectangles.size() * regionRectangleSize));  // nRgnSize
+    AppendRectangle(bytes, bound);                                                          // rcBound
+    for (const PixelRectangle& rectangle : rectangles)
+        AppendRectangle(bytes, rectangle);
+    return bytes;
+}
+
 void LoadRegionData(RegionData& regionData)
 {
-    RegionRecord& record = regionData[0];
-    PutU32(record, 0, regionHeaderSize);                               // dwSize
-    PutU32(record, 4, 1);                                              // iType: RDH_RECTANGLES
-    PutU32(record, 8, discOutline.size());                             // nCount
-    PutU32(record, 12, discOutline.size() * regionRectangleSize);      // nRgnSize
-    PutRectangle(record, 16, {0, 1, 30, 32});                          // rcBound
-    for (std::size_t i = 0; i < discOutline.size(); ++i)
-        PutRectangle(record, regionHeaderSize + i * regionRectangleSize, discOutline[i]);
+    const std::vector<std::uint8_t> record = RegionRecordOf(discOutline);
+    std::copy(record.begin(), record.end(), regionData[0].begin());
 }
 
 void SizeWindow(Forms& forms, FormId form)

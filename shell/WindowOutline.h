@@ -1,6 +1,10 @@
 // The outline of the main window: the disc of 16 rectangles laid out as the
 // system's region record, the window's size, and the outline at other sizes
 // than the 32 pixels of the usual screen.
+//
+// A region record is the 32-byte RGNDATAHEADER (dwSize, iType RDH_RECTANGLES,
+// nCount, nRgnSize, rcBound) followed by the rectangles, 16 bytes each,
+// little-endian.
 #pragma once
 
 #include "Forms.h"
@@ -35,7 +39,11 @@ inline constexpr std::array<PixelRectangle, 16> discOutline{{
 
 inline constexpr double form1SideTwips = 480;
 
-// Fills record 0 with the header and the disc's rectangles.
+// The region record of the rectangles, bounded by the smallest rectangle that
+// holds them all. For the disc's 16 rectangles it is 288 bytes.
+std::vector<std::uint8_t> RegionRecordOf(std::span<const PixelRectangle> rectangles);
+
+// Fills record 0 with the disc's region record.
 void LoadRegionData(RegionData& regionData);
 
 // Sets the form's height, then its width, to 480 twips.

@@ -27,7 +27,8 @@ public:
     frmMenu(Forms& forms, Settings& settings, Form2& form2, frm_Version& version, std::function<void()> unloadForm1);
 
     bool Checked(OptionGroup group, int index) const;
-    void SetChecked(OptionGroup group, int index, bool checked);
+    // Puts the check mark on item index of the group; the other item keeps its own.
+    void Check(OptionGroup group, int index);
 
     // The menu tree with every caption, separator and the current check marks.
     MenuItem mpop() const;

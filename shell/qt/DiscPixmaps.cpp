@@ -14,7 +14,7 @@ QImage DiscImage(DiscState state, qreal devicePixelRatio)
     const RgbaImage picture = DrawDisc(state, side);
     QImage image(side, side, QImage::Format_RGBA8888);
     for (int y = 0; y < side; ++y)
-        std::memcpy(image.scanLine(y), &picture.pixels[static_cast<std::size_t>(y) * side * 4], static_cast<std::size_t>(side) * 4);
+        std::memcpy(image.scanLine(y), picture.At(0, y).data(), static_cast<std::size_t>(side * 4));
     image.setDevicePixelRatio(static_cast<qreal>(side) / discPictureSide);
     return image;
 }
@@ -40,7 +40,7 @@ void DiscPainter::Paint(QPainter& painter)
     // The device the engine paints on: the window's backing store, or the
     // image a widget is rendered into.
     const qreal ratio = painter.paintEngine()->paintDevice()->devicePixelRatioF();
-    if (m_image.isNull() || m_image.devicePixelRatio() != std::lround(discPictureSide * ratio) / qreal(discPictureSide))
+    if (m_image.isNull() || m_image.devicePixelRatio() != static_cast<qreal>(std::lround(discPictureSide * ratio)) / discPictureSide)
         m_image = DiscImage(m_state, ratio);
     painter.drawImage(QPoint(0, 0), m_image);
 }

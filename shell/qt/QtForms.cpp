@@ -153,31 +153,31 @@ void QtForms::SetFocus(FormId form)
     window->setFocus(Qt::MouseFocusReason);
 }
 
-void QtForms::ShowBusyPicture(bool shown)
+void QtForms::SetBusyPicture(Visibility visibility)
 {
     if (m_form1 != nullptr)
-        m_form1->ShowBusyPicture(shown);
+        m_form1->ShowBusyPicture(visibility == Visibility::Shown);
 }
 
-void QtForms::AddListLine(const std::string& text)
+void QtForms::AddLogLine(const std::string& text)
 {
     if (m_form2 != nullptr)
         m_form2->AddLine(QString::fromStdString(text));
 }
 
-void QtForms::SelectListLine(int index)
+void QtForms::SelectLogLine(int index)
 {
     if (m_form2 != nullptr)
         m_form2->SelectLine(index);
 }
 
-void QtForms::ClearList()
+void QtForms::ClearLog()
 {
     if (m_form2 != nullptr)
         m_form2->Clear();
 }
 
-int QtForms::ListLineCount()
+int QtForms::LogLineCount()
 {
     return m_form2 != nullptr ? m_form2->LineCount() : 0;
 }

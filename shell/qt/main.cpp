@@ -8,7 +8,7 @@
 #include "shell/ExitStatus.h"
 #include "shell/Form1.h"
 #include "shell/LocalTime.h"
-#include "shell/Settings.h"
+#include "shell/IniSettings.h"
 
 #include "core/ConversionWorkspace.h"
 

@@ -21,14 +21,15 @@ HICON CreateDiscIcon(const std::vector<std::uint32_t>& pixels, const RgbaImage& 
 {
     const int side = picture.width;
     // Monochrome rows are padded to 16 bits.
-    const int maskStride = (side + 15) / 16 * 2;
-    std::vector<std::uint8_t> mask(static_cast<std::size_t>(maskStride) * side, 0);
+    const auto columns = static_cast<std::size_t>(side);
+    const std::size_t maskStride = (columns + 15) / 16 * 2;
+    std::vector<std::uint8_t> mask(maskStride * columns, 0);
     std::vector<std::uint32_t> colour = pixels;
     for (std::size_t at = 0; at < colour.size(); ++at) {
         if (picture.pixels[at * 4 + 3] != 0)
             continue;
         colour[at] = 0;
-        const std::size_t x = at % side, y = at / side;
+        const std::size_t x = at % columns, y = at / columns;
         mask[y * maskStride + x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
     }
 
@@ -54,7 +55,7 @@ DiscImage::DiscImage(DiscState state, int side)
     : m_side(side)
 {
     const RgbaImage picture = DrawDisc(state, side);
-    m_pixels.resize(static_cast<std::size_t>(side) * side);
+    m_pixels.resize(static_cast<std::size_t>(side * side));
     for (std::size_t at = 0; at < m_pixels.size(); ++at) {
         const std::uint8_t* pixel = &picture.pixels[at * 4];
         m_pixels[at] = std::uint32_t{pixel[2]} | std::uint32_t{pixel[1]} << 8 | std::uint32_t{pixel[0]} << 16;
@@ -71,7 +72,8 @@ DiscImage::~DiscImage()
 void DiscImage::Paint(HDC target, int x, int y) const
 {
     const BITMAPINFO info = TopDownInfo(m_side);
-    SetDIBitsToDevice(target, x, y, m_side, m_side, 0, 0, 0, m_side, m_pixels.data(), &info, DIB_RGB_COLORS);
+    const auto side = static_cast<DWORD>(m_side);
+    SetDIBitsToDevice(target, x, y, side, side, 0, 0, 0, side, m_pixels.data(), &info, DIB_RGB_COLORS);
 }
 
 WindowIcons::WindowIcons(DiscState state)

@@ -49,7 +49,7 @@ std::vector<std::string> DroppedPaths(HDROP drop)
         const char* end = reinterpret_cast<const char*>(header) + size;
         const std::vector<std::wstring> names =
             header->fWide ? NamesOfList(reinterpret_cast<const wchar_t*>(list),
-                                        reinterpret_cast<const wchar_t*>(list) + (end - list) / sizeof(wchar_t))
+                                        reinterpret_cast<const wchar_t*>(list) + static_cast<std::size_t>(end - list) / sizeof(wchar_t))
                           : NamesOfList(list, end);
         for (const std::wstring& name : names)
             paths.push_back(Utf8FromWide(name));

@@ -26,7 +26,8 @@ HMENU BuildMenu(const MenuItem& parent, std::vector<MenuPick>& picks)
             picks.push_back(*item.pick);
             id = picks.size();
         }
-        AppendMenuW(menu, MF_STRING | (item.checked ? MF_CHECKED : MF_UNCHECKED), id, caption.c_str());
+        const auto flags = static_cast<UINT>(MF_STRING | (item.checked ? MF_CHECKED : MF_UNCHECKED));
+        AppendMenuW(menu, flags, id, caption.c_str());
     }
     return menu;
 }

@@ -1,7 +1,6 @@
 #include "Win32Forms.h"
 
 #include "PopupMenu.h"
-#include "RegionRecord.h"
 #include "ScreenTwips.h"
 #include "TextEncoding.h"
 
@@ -224,31 +223,31 @@ void Win32Forms::SetFocus(FormId form)
     }
 }
 
-void Win32Forms::ShowBusyPicture(bool shown)
+void Win32Forms::SetBusyPicture(Visibility visibility)
 {
     if (m_form1)
-        m_form1->ShowBusyPicture(shown);
+        m_form1->ShowBusyPicture(visibility == Visibility::Shown);
 }
 
-void Win32Forms::AddListLine(const std::string& text)
+void Win32Forms::AddLogLine(const std::string& text)
 {
     if (m_form2)
         m_form2->AddLine(text);
 }
 
-void Win32Forms::SelectListLine(int index)
+void Win32Forms::SelectLogLine(int index)
 {
     if (m_form2)
         m_form2->SelectLine(index);
 }
 
-void Win32Forms::ClearList()
+void Win32Forms::ClearLog()
 {
     if (m_form2)
         m_form2->Clear();
 }
 
-int Win32Forms::ListLineCount()
+int Win32Forms::LogLineCount()
 {
     return m_form2 ? m_form2->LineCount() : 0;
 }

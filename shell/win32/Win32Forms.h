@@ -41,11 +41,11 @@ public:
     void BeginDrag(FormId form) override;
     std::optional<MenuPick> PopupMenu(const MenuItem& root, const std::optional<TwipsPoint>& at) override;
     void SetFocus(FormId form) override;
-    void ShowBusyPicture(bool shown) override;
-    void AddListLine(const std::string& text) override;
-    void SelectListLine(int index) override;
-    void ClearList() override;
-    int ListLineCount() override;
+    void SetBusyPicture(Visibility visibility) override;
+    void AddLogLine(const std::string& text) override;
+    void SelectLogLine(int index) override;
+    void ClearLog() override;
+    int LogLineCount() override;
     void MessageBox(const std::string& text, const std::string& caption) override;
     void ProcessPendingEvents() override;
     TwipsSize ScreenSize() override;

@@ -4,7 +4,7 @@
 #include "WorkspaceFixtures.h"
 
 #include "core/BitmapFiles.h"
-#include "reduce/Passes.h"
+#include "reduce/Reducer.h"
 #include "tests/support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -18,11 +18,6 @@ namespace {
 
 using enum ReductionForm;
 namespace fs = std::filesystem;
-
-std::uint32_t U32At(const Bytes& bytes, std::size_t at)
-{
-    return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<std::uint32_t>(bytes[at + 3]) << 24;
-}
 
 TEST(Strides, FollowTheRowPaddingRule)
 {
@@ -55,6 +50,7 @@ class BitmapFiles : public ::testing::Test {
 protected:
     TemporaryDirectory directory;
     std::unique_ptr<ConversionWorkspace> w = NewWorkspace();
+    Reducer reducer;
     std::string Put(const std::string& name, const Bytes& bytes)
     {
         WriteFile(directory / name, bytes);
@@ -70,31 +66,30 @@ TEST_F(BitmapFiles, FiveByThreeGivesTheExpectedSizesAndZeroPadding)
     ASSERT_TRUE(LoadTrueColourSource(*w, source));
     EXPECT_EQ(w->sourcePixels.size(), 48u);
 
-    CollectExactPalette(*w, TrueColourTo256);
+    ReduceToPalette(*w, TrueColourTo256, reducer);
     ASSERT_TRUE(WriteBitmap8(*w, (directory / "a256.bmp").string()));
     const Bytes eight = ReadFile(directory / "a256.bmp");
     ASSERT_EQ(eight.size(), 1102u);
     EXPECT_EQ(eight[0], 'B');
     EXPECT_EQ(eight[1], 'M');
-    EXPECT_EQ(U32At(eight, 2), 1102u);
-    EXPECT_EQ(U32At(eight, 10), 1078u);
-    EXPECT_EQ(U32At(eight, 14 + 20), 24u);
+    EXPECT_EQ(ReadU32(eight, 2), 1102u);
+    EXPECT_EQ(ReadU32(eight, 10), 1078u);
+    EXPECT_EQ(ReadU32(eight, 14 + 20), 24u);
     for (int row = 0; row < 3; ++row)
         for (int pad = 5; pad < 8; ++pad)
-            EXPECT_EQ(eight[1078 + row * 8 + pad], 0) << row;
+            EXPECT_EQ(eight[static_cast<std::size_t>(1078 + row * 8 + pad)], 0) << row;
 
     PutTrueColour(*w, picture);
-    BuildPopularPalette(*w, TrueColourTo16);
-    MapToPalette(*w, TrueColourTo16);
+    ReduceToPalette(*w, TrueColourTo16, reducer);
     ASSERT_TRUE(WriteBitmap4(*w, (directory / "a16.bmp").string()));
     const Bytes four = ReadFile(directory / "a16.bmp");
     ASSERT_EQ(four.size(), 130u);
-    EXPECT_EQ(U32At(four, 10), 118u);
-    EXPECT_EQ(U32At(four, 14 + 20), 12u);
+    EXPECT_EQ(ReadU32(four, 10), 118u);
+    EXPECT_EQ(ReadU32(four, 14 + 20), 12u);
     EXPECT_EQ(four[14 + 14], 4);
     for (int row = 0; row < 3; ++row) {
-        EXPECT_EQ(four[118 + row * 4 + 2] & 0x0F, 0) << row;
-        EXPECT_EQ(four[118 + row * 4 + 3], 0) << row;
+        EXPECT_EQ(four[static_cast<std::size_t>(118 + row * 4 + 2)] & 0x0F, 0) << row;
+        EXPECT_EQ(four[static_cast<std::size_t>(118 + row * 4 + 3)], 0) << row;
     }
 }
 
@@ -102,11 +97,10 @@ TEST_F(BitmapFiles, OnePixelFilesAreShortestPossible)
 {
     const std::string source = Put("one.bmp", TrueColourBmp(MakePicture(1, 1, {9, 9, 9})));
     ASSERT_TRUE(LoadTrueColourSource(*w, source));
-    CollectExactPalette(*w, TrueColourTo256);
+    ReduceToPalette(*w, TrueColourTo256, reducer);
     ASSERT_TRUE(WriteBitmap8(*w, (directory / "8.bmp").string()));
     EXPECT_EQ(fs::file_size(directory / "8.bmp"), 1082u);
-    BuildPopularPalette(*w, TrueColourTo16);
-    MapToPalette(*w, TrueColourTo16);
+    ReduceToPalette(*w, TrueColourTo16, reducer);
     ASSERT_TRUE(WriteBitmap4(*w, (directory / "4.bmp").string()));
     EXPECT_EQ(fs::file_size(directory / "4.bmp"), 122u);
 }
@@ -119,20 +113,18 @@ TEST_F(BitmapFiles, KeptFieldsAndColourCountsThatDescribeTheWrittenTable)
         Bytes bytes = IndexedBmp(3, 2, {Quad(1, 2, 3), Quad(4, 5, 6)}, {0, 1, 0, 1, 1, 0});
         bytes[14 + 24] = 0x13;  // biXPelsPerMeter
         bytes[14 + 28] = 0x37;  // biYPelsPerMeter
-        for (int i = 0; i < 4; ++i) {
-            bytes[14 + 32 + i] = static_cast<std::uint8_t>(row.clrUsed >> (8 * i));
-            bytes[14 + 36 + i] = static_cast<std::uint8_t>(row.clrImportant >> (8 * i));
-        }
+        WriteU32(bytes, 14 + 32, row.clrUsed);
+        WriteU32(bytes, 14 + 36, row.clrImportant);
         const std::string source = Put("p.bmp", bytes);
         ASSERT_TRUE(LoadIndexedSource(*w, source));
-        CollectExactPalette(*w, IndexedTo16);
+        ReduceToPalette(*w, IndexedTo16, reducer);
         ASSERT_TRUE(WriteBitmap4(*w, (directory / "p16.bmp").string()));
         const Bytes out = ReadFile(directory / "p16.bmp");
         EXPECT_EQ(out[14 + 24], 0x13);
         EXPECT_EQ(out[14 + 28], 0x37);
-        EXPECT_EQ(U32At(out, 14 + 16), 0u);
-        EXPECT_EQ(U32At(out, 14 + 32), row.used4) << row.clrUsed;
-        EXPECT_EQ(U32At(out, 14 + 36), row.important4) << row.clrImportant;
+        EXPECT_EQ(ReadU32(out, 14 + 16), 0u);
+        EXPECT_EQ(ReadU32(out, 14 + 32), row.used4) << row.clrUsed;
+        EXPECT_EQ(ReadU32(out, 14 + 36), row.important4) << row.clrImportant;
     }
 }
 
@@ -148,10 +140,10 @@ TEST_F(BitmapFiles, ColourTableOfAnIndexedSourceCarriesIntoALaterFile)
     Picture picture = MakePicture(2, 1, {10, 20, 30});
     picture.at(1, 0) = {0, 255, 7};  // entry 0's colour
     ASSERT_TRUE(LoadTrueColourSource(*w, Put("t.bmp", TrueColourBmp(picture))));
-    CollectExactPalette(*w, TrueColourTo256);
+    ReduceToPalette(*w, TrueColourTo256, reducer);
     ASSERT_TRUE(WriteBitmap8(*w, (directory / "t256.bmp").string()));
     const Bytes out = ReadFile(directory / "t256.bmp");
-    auto entry = [&](int i) { return Quad(out[54 + 4 * i + 2], out[54 + 4 * i + 1], out[54 + 4 * i], out[54 + 4 * i + 3]); };
+    auto entry = [&](std::size_t i) { return Quad(out[54 + 4 * i + 2], out[54 + 4 * i + 1], out[54 + 4 * i], out[54 + 4 * i + 3]); };
     EXPECT_EQ(entry(0), Quad(0, 255, 7, 0x5A));
     EXPECT_EQ(entry(1), Quad(10, 20, 30, 1 ^ 0x5A));
     EXPECT_EQ(entry(2), Quad(2, 253, 7, 2 ^ 0x5A));
@@ -163,7 +155,7 @@ TEST_F(BitmapFiles, ColourTableOfAnIndexedSourceCarriesIntoALaterFile)
 TEST_F(BitmapFiles, FirstFileAfterStartWritesUnusedEntriesAsZero)
 {
     ASSERT_TRUE(LoadTrueColourSource(*w, Put("t.bmp", TrueColourBmp(MakePicture(1, 1, {10, 20, 30})))));
-    CollectExactPalette(*w, TrueColourTo256);
+    ReduceToPalette(*w, TrueColourTo256, reducer);
     ASSERT_TRUE(WriteBitmap8(*w, (directory / "o.bmp").string()));
     const Bytes out = ReadFile(directory / "o.bmp");
     for (std::size_t i = 54 + 8; i < 1078; ++i)
@@ -187,7 +179,7 @@ TEST_F(BitmapFiles, WritingReplacesALongerOldFileWhole)
 {
     const std::string output = Put("old.bmp", Bytes(5000, 0xEE));
     ASSERT_TRUE(LoadTrueColourSource(*w, Put("s.bmp", TrueColourBmp(MakePicture(2, 2, {1, 1, 1})))));
-    CollectExactPalette(*w, TrueColourTo256);
+    ReduceToPalette(*w, TrueColourTo256, reducer);
     ASSERT_TRUE(WriteBitmap8(*w, output));
     EXPECT_EQ(fs::file_size(output), 1078u + 8u);
 }
@@ -197,7 +189,7 @@ TEST_F(BitmapFiles, OverwritingTheSourceGivesTheNewFileOnly)
     const std::string source = Put("s.bmp", TrueColourBmp(MakePicture(7, 5, {1, 200, 1})));
     w->sourcePath = source;
     ASSERT_TRUE(LoadTrueColourSource(*w, source));
-    CollectExactPalette(*w, TrueColourTo256);
+    ReduceToPalette(*w, TrueColourTo256, reducer);
     ASSERT_TRUE(WriteBitmap8(*w, source));
     const Bytes out = ReadFile(source);
     EXPECT_EQ(out.size(), 1078u + 8u * 5u);
@@ -233,7 +225,7 @@ TEST_F(BitmapFiles, FailedWriteLeavesTheSourceAndNoTemporary)
     const Bytes original = TrueColourBmp(MakePicture(40, 40, {1, 1, 1}));
     const std::string source = Put("s.bmp", original);
     ASSERT_TRUE(LoadTrueColourSource(*w, source));
-    CollectExactPalette(*w, TrueColourTo256);
+    ReduceToPalette(*w, TrueColourTo256, reducer);
     FileResult result;
     {
         FileSizeLimit limit(1500);
@@ -249,7 +241,7 @@ TEST_F(BitmapFiles, OutputPathTakenByADirectoryFailsAndLeavesNoTemporary)
 {
     fs::create_directory(directory / "taken.bmp");
     ASSERT_TRUE(LoadTrueColourSource(*w, Put("s.bmp", TrueColourBmp(MakePicture(2, 2, {1, 1, 1})))));
-    CollectExactPalette(*w, TrueColourTo256);
+    ReduceToPalette(*w, TrueColourTo256, reducer);
     const auto result = WriteBitmap8(*w, (directory / "taken.bmp").string());
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), ConversionError::WriteFailed);

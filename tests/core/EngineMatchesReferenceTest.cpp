@@ -4,7 +4,7 @@
 #include "ReferenceModel.h"
 #include "WorkspaceFixtures.h"
 
-#include "reduce/Passes.h"
+#include "reduce/Reducer.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +48,7 @@ void FillIndexed(ConversionWorkspace& w, int width, int height, std::mt19937& ra
     if (duplicates)
         for (std::size_t i = 1; i < 256; i += 2)
             table[i] = table[i - 1];
-    std::vector<std::uint8_t> indices(static_cast<std::size_t>(width) * height);
+    std::vector<std::uint8_t> indices(static_cast<std::size_t>(width * height));
     for (auto& index : indices)
         index = static_cast<std::uint8_t>(random() % static_cast<unsigned>(used));
     PutIndexed(w, width, height, table, indices);
@@ -69,27 +69,12 @@ void ExpectSameWorkspace(const ConversionWorkspace& engine, const ConversionWork
     }
 }
 
-// The driver's pass sequences, run on both workspaces.
-template <class Exact, class Popular, class Map>
-void Convert(ConversionWorkspace& w, ReductionForm form, Exact exact, Popular popular, Map map)
-{
-    if (form == ReductionForm::TrueColourTo16) {
-        popular(w, form);
-        map(w, form);
-        return;
-    }
-    exact(w, form);
-    if (w.colourCount > (form == ReductionForm::IndexedTo16 ? 15 : 255)) {
-        popular(w, form);
-        map(w, form);
-    }
-}
-
 TEST(EngineMatchesReference, SequencesOfFilesGiveIdenticalWorkspaces)
 {
     std::mt19937 random(20261220);
     auto engine = NewWorkspace();
     auto reference = NewWorkspace();
+    Reducer reducer;
     struct Case { ReductionForm form; int width, height; Style style; int colours; };
     const Case cases[] = {
         {ReductionForm::IndexedTo16, 37, 11, Style::FewColours, 0},
@@ -119,8 +104,8 @@ TEST(EngineMatchesReference, SequencesOfFilesGiveIdenticalWorkspaces)
             FillTrueColour(*engine, c.width, c.height, c.style, pictureRandom, c.colours);
             FillTrueColour(*reference, c.width, c.height, c.style, copy, c.colours);
         }
-        Convert(*engine, c.form, CollectExactPalette, BuildPopularPalette, MapToPalette);
-        Convert(*reference, c.form, ReferenceExactPalette, ReferencePopularPalette, ReferenceMapToPalette);
+        ReduceToPalette(*engine, c.form, reducer);
+        ReferenceReduceToPalette(*reference, c.form);
         ExpectSameWorkspace(*engine, *reference, file);
     }
 }
@@ -131,12 +116,13 @@ TEST(EngineMatchesReference, IndexedSourceWithFewColoursInManyBands)
     std::mt19937 random(7);
     auto engine = NewWorkspace();
     auto reference = NewWorkspace();
+    Reducer reducer;
     for (int used : {14, 15, 16, 17}) {
         std::mt19937 a(random()), b = a;
         FillIndexed(*engine, 1500, 500, a, used, false);
         FillIndexed(*reference, 1500, 500, b, used, false);
-        Convert(*engine, ReductionForm::IndexedTo16, CollectExactPalette, BuildPopularPalette, MapToPalette);
-        Convert(*reference, ReductionForm::IndexedTo16, ReferenceExactPalette, ReferencePopularPalette, ReferenceMapToPalette);
+        ReduceToPalette(*engine, ReductionForm::IndexedTo16, reducer);
+        ReferenceReduceToPalette(*reference, ReductionForm::IndexedTo16);
         ExpectSameWorkspace(*engine, *reference, used);
     }
 }

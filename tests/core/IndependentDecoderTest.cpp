@@ -4,7 +4,7 @@
 #include "WorkspaceFixtures.h"
 
 #include "core/BitmapFiles.h"
-#include "reduce/Passes.h"
+#include "reduce/Reducer.h"
 #include "tests/support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -49,14 +49,14 @@ void ExpectPixelsDecodeToTheirEntries(const std::filesystem::path& fourBit, int 
                                       const std::filesystem::path& raw)
 {
     const std::vector<Colour> decoded = Decode(fourBit, raw);
-    ASSERT_EQ(decoded.size(), static_cast<std::size_t>(width) * height);
+    ASSERT_EQ(decoded.size(), static_cast<std::size_t>(width * height));
     const Bytes out = ReadFile(fourBit);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
-            const std::size_t byte = 118 + static_cast<std::size_t>(height - 1 - y) * PackedStride(width) + x / 2;
-            const int index = x % 2 ? out[byte] & 15 : out[byte] >> 4;
+            const auto byte = static_cast<std::size_t>(118 + (height - 1 - y) * PackedStride(width) + x / 2);
+            const std::size_t index = x % 2 ? out[byte] & 15u : out[byte] >> 4u;
             const Colour entry{out[54 + 4 * index + 2], out[54 + 4 * index + 1], out[54 + 4 * index]};
-            EXPECT_EQ(decoded[static_cast<std::size_t>(y) * width + x], entry) << x << "," << y;
+            EXPECT_EQ(decoded[static_cast<std::size_t>(y * width + x)], entry) << x << "," << y;
         }
 }
 
@@ -69,6 +69,7 @@ protected:
     }
     TemporaryDirectory directory;
     std::unique_ptr<ConversionWorkspace> w = NewWorkspace();
+    Reducer reducer;
 };
 
 TEST_F(IndependentDecoder, TrueColourOutputsDecodeToThePicture)
@@ -80,13 +81,12 @@ TEST_F(IndependentDecoder, TrueColourOutputsDecodeToThePicture)
         WriteFile(source, TrueColourBmp(picture));
 
         ASSERT_TRUE(LoadTrueColourSource(*w, source));
-        CollectExactPalette(*w, TrueColourTo256);
+        ReduceToPalette(*w, TrueColourTo256, reducer);
         ASSERT_TRUE(WriteBitmap8(*w, (directory / "s256.bmp").string()));
         EXPECT_EQ(Decode(directory / "s256.bmp", directory / "a.rgb"), picture.pixels);
 
         ASSERT_TRUE(LoadTrueColourSource(*w, source));
-        BuildPopularPalette(*w, TrueColourTo16);
-        MapToPalette(*w, TrueColourTo16);
+        ReduceToPalette(*w, TrueColourTo16, reducer);
         ASSERT_TRUE(WriteBitmap4(*w, (directory / "s16.bmp").string()));
         EXPECT_EQ(Decode(directory / "s16.bmp", directory / "b.rgb"), picture.pixels);
     }
@@ -103,17 +103,15 @@ TEST_F(IndependentDecoder, IndexedOutputsDecodeToThePicture)
         Picture expected = MakePicture(width, 8);
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < width; ++x) {
-                const int index = (y * width + x) % 20;
+                const auto index = static_cast<std::size_t>((y * width + x) % 20);
                 indices.push_back(static_cast<std::uint8_t>(index));
                 expected.at(x, y) = {table[index].rgbRed, table[index].rgbGreen, table[index].rgbBlue};
             }
         const std::string source = (directory / "i.bmp").string();
         WriteFile(source, IndexedBmp(width, 8, table, indices));
         ASSERT_TRUE(LoadIndexedSource(*w, source));
-        CollectExactPalette(*w, IndexedTo16);
-        ASSERT_GT(w->colourCount, 15);
-        BuildPopularPalette(*w, IndexedTo16);
-        MapToPalette(*w, IndexedTo16);
+        ReduceToPalette(*w, IndexedTo16, reducer);
+        ASSERT_GT(w->colourCount, 15) << "the popularity and mapping passes ran";
         ASSERT_TRUE(WriteBitmap4(*w, (directory / "i16.bmp").string()));
         ExpectPixelsDecodeToTheirEntries(directory / "i16.bmp", width, 8, directory / "i.rgb");
     }
@@ -144,10 +142,8 @@ TEST_F(IndependentDecoder, RunLengthFileWrittenByImageMagickConverts)
         }
     EXPECT_EQ(loaded, Decode(source, directory / "rose.rgb"));
 
-    CollectExactPalette(*w, IndexedTo16);
-    ASSERT_GT(w->colourCount, 15);
-    BuildPopularPalette(*w, IndexedTo16);
-    MapToPalette(*w, IndexedTo16);
+    ReduceToPalette(*w, IndexedTo16, reducer);
+    ASSERT_GT(w->colourCount, 15) << "the popularity and mapping passes ran";
     ASSERT_TRUE(WriteBitmap4(*w, (directory / "rose16.bmp").string()));
     ExpectPixelsDecodeToTheirEntries(directory / "rose16.bmp", width, height, directory / "rose16.rgb");
 }

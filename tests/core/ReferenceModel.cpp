@@ -35,6 +35,10 @@ void PixelColour(ConversionWorkspace& w, const Form& f, long y, long x, int& b, 
     }
 }
 
+// The records of the histogram and the slots, numbered as the rules number them.
+HistogramBin& Bin(ConversionWorkspace& w, int k) { return w.histogram[static_cast<std::size_t>(k)]; }
+std::int16_t& Slot(ConversionWorkspace& w, int key) { return w.binSlot[static_cast<std::size_t>(key)]; }
+
 int Key(const Form& f, int b, int g, int r)
 {
     const int bm = b & f.mask, gm = g & f.mask, rm = r & f.mask;
@@ -101,28 +105,28 @@ void ReferencePopularPalette(ConversionWorkspace& w, ReductionForm form)
 {
     const Form f = Of(form);
     for (int k = 0; k < f.n; ++k) {
-        w.histogram[k].count = 0;
-        w.histogram[k].key = static_cast<std::int16_t>(k);
-        w.binSlot[k] = static_cast<std::int16_t>(2 * f.p);
+        Bin(w, k).count = 0;
+        Bin(w, k).key = static_cast<std::int16_t>(k);
+        Slot(w, k) = static_cast<std::int16_t>(2 * f.p);
     }
     for (long y = 0; y < w.infoHeader.biHeight; ++y)
         for (long x = 0; x <= w.infoHeader.biWidth - 1; x += f.indexed ? 3 : 1) {
             int b, g, r;
             PixelColour(w, f, y, x, b, g, r);
-            ++w.histogram[Key(f, b, g, r)].count;
+            ++Bin(w, Key(f, b, g, r)).count;
         }
     for (int i = 0; i < f.p; ++i) {
         for (int k = i + 1; k < f.n; ++k)
-            if (w.histogram[i].count < w.histogram[k].count) {
-                HistogramBin t = w.histogram[i];
-                w.histogram[i] = w.histogram[k];
-                w.histogram[k] = t;
+            if (Bin(w, i).count < Bin(w, k).count) {
+                HistogramBin t = Bin(w, i);
+                Bin(w, i) = Bin(w, k);
+                Bin(w, k) = t;
             }
-        w.binSlot[w.histogram[i].key] = static_cast<std::int16_t>(f.p + i);
+        Slot(w, Bin(w, i).key) = static_cast<std::int16_t>(f.p + i);
     }
     RGBQUAD* palette = Palette(w, f);
     for (int i = 0; i < f.p; ++i) {
-        const int key = w.histogram[i].key;
+        const int key = Bin(w, i).key;
         if (f.p == 256) {
             palette[i].rgbBlue = static_cast<std::uint8_t>((key & 0x00F) * 16);
             palette[i].rgbGreen = static_cast<std::uint8_t>(key & 0x0F0);
@@ -146,7 +150,7 @@ void ReferenceMapToPalette(ConversionWorkspace& w, ReductionForm form)
             PixelColour(w, f, y, x, b, g, r);
             const int bm = b & f.mask, gm = g & f.mask, rm = r & f.mask;
             const int key = Key(f, b, g, r);
-            const int s = w.binSlot[key];
+            const int s = Slot(w, key);
             int d;
             if (s < f.p) {
                 d = s;
@@ -155,7 +159,7 @@ void ReferenceMapToPalette(ConversionWorkspace& w, ReductionForm form)
                 palette[d].rgbBlue = static_cast<std::uint8_t>(b);
                 palette[d].rgbGreen = static_cast<std::uint8_t>(g);
                 palette[d].rgbRed = static_cast<std::uint8_t>(r);
-                w.binSlot[key] = static_cast<std::int16_t>(d);
+                Slot(w, key) = static_cast<std::int16_t>(d);
             } else {
                 auto distance = [&](int e) {
                     const int db = palette[e].rgbBlue - bm, dg = palette[e].rgbGreen - gm, dr = palette[e].rgbRed - rm;
@@ -168,10 +172,24 @@ void ReferenceMapToPalette(ConversionWorkspace& w, ReductionForm form)
                         best = distance(e);
                         d = e;
                     }
-                w.binSlot[key] = static_cast<std::int16_t>(d);
+                Slot(w, key) = static_cast<std::int16_t>(d);
             }
             Store(w, f, y, x, d);
         }
+}
+
+void ReferenceReduceToPalette(ConversionWorkspace& w, ReductionForm form)
+{
+    if (form == ReductionForm::TrueColourTo16) {
+        ReferencePopularPalette(w, form);
+        ReferenceMapToPalette(w, form);
+        return;
+    }
+    ReferenceExactPalette(w, form);
+    if (w.colourCount > (form == ReductionForm::IndexedTo16 ? 15 : 255)) {
+        ReferencePopularPalette(w, form);
+        ReferenceMapToPalette(w, form);
+    }
 }
 
 }  // namespace pirokel::test

@@ -11,5 +11,8 @@ namespace pirokel::test {
 void ReferenceExactPalette(ConversionWorkspace& w, ReductionForm form);
 void ReferencePopularPalette(ConversionWorkspace& w, ReductionForm form);
 void ReferenceMapToPalette(ConversionWorkspace& w, ReductionForm form);
+// The pass sequence of a form as the rules give it: the exact pass where the
+// form has one, the popularity and mapping passes where it overflowed or has none.
+void ReferenceReduceToPalette(ConversionWorkspace& w, ReductionForm form);
 
 }  // namespace pirokel::test

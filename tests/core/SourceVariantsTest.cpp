@@ -4,31 +4,35 @@
 #include "WorkspaceFixtures.h"
 
 #include "core/BitmapFiles.h"
-#include "reduce/Passes.h"
+#include "core/SourceLayout.h"
+#include "fuzz/Steering.h"
+#include "reduce/Reducer.h"
 #include "tests/support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
 
 namespace pirokel::test {
 namespace {
 
 using enum ReductionForm;
 
-void Append(Bytes& bytes, std::initializer_list<std::uint8_t> values)
+void Append(Bytes& bytes, std::span<const std::uint8_t> values)
 {
     for (std::uint8_t value : values)
         bytes.push_back(value);
 }
 
-void PutU32At(Bytes& bytes, std::size_t at, std::uint32_t value)
+void Append(Bytes& bytes, std::initializer_list<std::uint8_t> values)
 {
-    for (int i = 0; i < 4; ++i)
-        bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+    Append(bytes, std::span(values.begin(), values.size()));
 }
 
 Bytes Patched(Bytes bytes, std::size_t at, std::uint32_t value)
 {
-    PutU32At(bytes, at, value);
+    WriteU32(bytes, at, value);
     return bytes;
 }
 
@@ -38,33 +42,36 @@ Bytes Cut(Bytes bytes, std::size_t size)
     return bytes;
 }
 
+enum class RowOrder { BottomUp, TopDown };
+
 // Rebuilds a canonical file (54-byte headers, then table and pixels) with
 // another info header size, a gap before the pixels, or top-down rows.
-Bytes Rebuilt(const Bytes& canonical, std::uint32_t headerSize, std::size_t gap, bool topDown, std::size_t tableBytes)
+Bytes Rebuilt(const Bytes& canonical, std::uint32_t headerSize, std::size_t gap, RowOrder order, std::size_t tableBytes)
 {
-    const std::uint32_t width = canonical[18] | canonical[19] << 8;
-    const std::uint32_t height = canonical[22] | canonical[23] << 8;
+    const bool topDown = order == RowOrder::TopDown;
+    const std::uint32_t width = ReadU16(canonical, 18);
+    const std::uint32_t height = ReadU16(canonical, 22);
     const bool indexed = canonical[28] == 8;
     const std::size_t stride = static_cast<std::size_t>(indexed ? IndexedStride(width) : TrueColourStride(width));
     const std::size_t pixelsAt = indexed ? 1078 : 54;
 
     Bytes out(canonical.begin(), canonical.begin() + 14);
     Bytes info(canonical.begin() + 14, canonical.begin() + 54);
-    PutU32At(info, 0, headerSize);
+    WriteU32(info, 0, headerSize);
     if (topDown)
-        PutU32At(info, 8, static_cast<std::uint32_t>(-static_cast<std::int32_t>(height)));
+        WriteU32(info, 8, static_cast<std::uint32_t>(-static_cast<std::int32_t>(height)));
     info.resize(headerSize, 0);
     out.insert(out.end(), info.begin(), info.end());
     if (indexed)
         out.insert(out.end(), canonical.begin() + 54, canonical.begin() + 54 + static_cast<std::ptrdiff_t>(tableBytes));
     out.insert(out.end(), gap, 0xAB);
-    PutU32At(out, 10, static_cast<std::uint32_t>(out.size()));
+    WriteU32(out, 10, static_cast<std::uint32_t>(out.size()));
     for (std::size_t row = 0; row < height; ++row) {
         const std::size_t from = pixelsAt + (topDown ? height - 1 - row : row) * stride;
         out.insert(out.end(), canonical.begin() + static_cast<std::ptrdiff_t>(from),
                    canonical.begin() + static_cast<std::ptrdiff_t>(from + stride));
     }
-    PutU32At(out, 2, static_cast<std::uint32_t>(out.size()));
+    WriteU32(out, 2, static_cast<std::uint32_t>(out.size()));
     return out;
 }
 
@@ -74,14 +81,14 @@ Bytes Os2Core(const Bytes& canonical)
     const bool indexed = canonical[28] == 8;
     Bytes out(canonical.begin(), canonical.begin() + 14);
     AppendU32(out, 12);
-    AppendU16(out, static_cast<std::uint16_t>(canonical[18] | canonical[19] << 8));
-    AppendU16(out, static_cast<std::uint16_t>(canonical[22] | canonical[23] << 8));
+    AppendU16(out, ReadU16(canonical, 18));
+    AppendU16(out, ReadU16(canonical, 22));
     AppendU16(out, 1);
     AppendU16(out, canonical[28]);
     if (indexed)
         for (std::size_t i = 0; i < 256; ++i)
-            out.insert(out.end(), canonical.begin() + 54 + 4 * i, canonical.begin() + 54 + 4 * i + 3);
-    PutU32At(out, 10, static_cast<std::uint32_t>(out.size()));
+            out.insert(out.end(), canonical.begin() + static_cast<std::ptrdiff_t>(54 + 4 * i), canonical.begin() + static_cast<std::ptrdiff_t>(54 + 4 * i + 3));
+    WriteU32(out, 10, static_cast<std::uint32_t>(out.size()));
     out.insert(out.end(), canonical.begin() + (indexed ? 1078 : 54), canonical.end());
     return out;
 }
@@ -90,11 +97,11 @@ Bytes Os2Core(const Bytes& canonical)
 // end-of-line marks and one end-of-bitmap mark.
 Bytes RunLength(const Bytes& canonical)
 {
-    const std::uint32_t width = canonical[18] | canonical[19] << 8;
-    const std::uint32_t height = canonical[22] | canonical[23] << 8;
+    const std::uint32_t width = ReadU16(canonical, 18);
+    const std::uint32_t height = ReadU16(canonical, 22);
     const std::size_t stride = static_cast<std::size_t>(IndexedStride(width));
     Bytes out(canonical.begin(), canonical.begin() + 1078);
-    PutU32At(out, 14 + 16, 1);
+    WriteU32(out, 14 + 16, 1);
     for (std::size_t row = 0; row < height; ++row) {
         const std::uint8_t* pixels = canonical.data() + 1078 + row * stride;
         std::size_t x = 0;
@@ -114,8 +121,8 @@ Bytes RunLength(const Bytes& canonical)
         Append(out, {0, 0});
     }
     Append(out, {0, 1});
-    PutU32At(out, 14 + 20, static_cast<std::uint32_t>(out.size() - 1078));
-    PutU32At(out, 2, static_cast<std::uint32_t>(out.size()));
+    WriteU32(out, 14 + 20, static_cast<std::uint32_t>(out.size() - 1078));
+    WriteU32(out, 2, static_cast<std::uint32_t>(out.size()));
     return out;
 }
 
@@ -143,6 +150,7 @@ Bytes SampleIndexed(int width, int height, int tableSize)
 class SourceVariants : public ::testing::Test {
 protected:
     TemporaryDirectory directory;
+    Reducer reducer;
 
     // Converts the file in a workspace prepared the same way each time, and
     // returns the written bytes (empty when refused).
@@ -156,16 +164,7 @@ protected:
         const bool indexed = form == IndexedTo16;
         if (!(indexed ? LoadIndexedSource(*w, in) : LoadTrueColourSource(*w, in)))
             return {};
-        if (form == TrueColourTo16) {
-            BuildPopularPalette(*w, form);
-            MapToPalette(*w, form);
-        } else {
-            CollectExactPalette(*w, form);
-            if (w->colourCount > (indexed ? 15 : 255)) {
-                BuildPopularPalette(*w, form);
-                MapToPalette(*w, form);
-            }
-        }
+        ReduceToPalette(*w, form, reducer);
         if (!(form == TrueColourTo256 ? WriteBitmap8(*w, out) : WriteBitmap4(*w, out)))
             return {};
         Bytes written = ReadFile(out);
@@ -184,15 +183,15 @@ TEST_F(SourceVariants, WellFormedVariantsConvertLikeTheCanonicalFile)
         const Bytes indexed = SampleIndexed(width, 6, 256);
         struct Row { const char* name; Bytes canonical, variant; ReductionForm form; };
         const Row rows[] = {
-            {"V4 header", trueColour, Rebuilt(trueColour, 108, 0, false, 0), TrueColourTo256},
-            {"V5 header", trueColour, Rebuilt(trueColour, 124, 0, false, 0), TrueColourTo16},
-            {"52-byte header", indexed, Rebuilt(indexed, 52, 0, false, 1024), IndexedTo16},
-            {"56-byte header", indexed, Rebuilt(indexed, 56, 0, false, 1024), IndexedTo16},
-            {"V5 header, 8 bits", indexed, Rebuilt(indexed, 124, 0, false, 1024), IndexedTo16},
-            {"gap before the pixels", trueColour, Rebuilt(trueColour, 40, 37, false, 0), TrueColourTo256},
-            {"gap after the table", indexed, Rebuilt(indexed, 40, 100, false, 1024), IndexedTo16},
-            {"top-down rows", trueColour, Rebuilt(trueColour, 40, 0, true, 0), TrueColourTo16},
-            {"top-down rows, 8 bits", indexed, Rebuilt(indexed, 124, 3, true, 1024), IndexedTo16},
+            {"V4 header", trueColour, Rebuilt(trueColour, 108, 0, RowOrder::BottomUp, 0), TrueColourTo256},
+            {"V5 header", trueColour, Rebuilt(trueColour, 124, 0, RowOrder::BottomUp, 0), TrueColourTo16},
+            {"52-byte header", indexed, Rebuilt(indexed, 52, 0, RowOrder::BottomUp, 1024), IndexedTo16},
+            {"56-byte header", indexed, Rebuilt(indexed, 56, 0, RowOrder::BottomUp, 1024), IndexedTo16},
+            {"V5 header, 8 bits", indexed, Rebuilt(indexed, 124, 0, RowOrder::BottomUp, 1024), IndexedTo16},
+            {"gap before the pixels", trueColour, Rebuilt(trueColour, 40, 37, RowOrder::BottomUp, 0), TrueColourTo256},
+            {"gap after the table", indexed, Rebuilt(indexed, 40, 100, RowOrder::BottomUp, 1024), IndexedTo16},
+            {"top-down rows", trueColour, Rebuilt(trueColour, 40, 0, RowOrder::TopDown, 0), TrueColourTo16},
+            {"top-down rows, 8 bits", indexed, Rebuilt(indexed, 124, 3, RowOrder::TopDown, 1024), IndexedTo16},
             // The OS/2 header has no resolution fields: they read as 0.
             {"OS/2 header", Patched(Patched(trueColour, 38, 0), 42, 0), Os2Core(trueColour), TrueColourTo256},
             {"OS/2 header, 8 bits", Patched(Patched(indexed, 38, 0), 42, 0), Os2Core(indexed), IndexedTo16},
@@ -200,6 +199,7 @@ TEST_F(SourceVariants, WellFormedVariantsConvertLikeTheCanonicalFile)
         };
         for (const Row& row : rows) {
             SCOPED_TRACE(row.name);
+            EXPECT_TRUE(DescribeSource(row.variant)) << "described in memory";
             const Bytes expected = Converted(row.canonical, row.form);
             ASSERT_FALSE(expected.empty());
             Bytes actual = Converted(row.variant, row.form);
@@ -223,12 +223,12 @@ TEST_F(SourceVariants, ShortColourTableLeavesLaterEntriesAsTheyWere)
     const Bytes shortTable = [] {
         Bytes out = SampleIndexed(7, 4, 20);
         out.erase(out.begin() + 54 + 80, out.begin() + 1078);
-        PutU32At(out, 10, 54 + 80);
-        PutU32At(out, 14 + 32, 20);
+        WriteU32(out, 10, 54 + 80);
+        WriteU32(out, 14 + 32, 20);
         return out;
     }();
     Bytes full = SampleIndexed(7, 4, 20);
-    PutU32At(full, 14 + 32, 20);
+    WriteU32(full, 14 + 32, 20);
     for (std::size_t i = 20; i < 256; ++i) {
         full[54 + 4 * i] = static_cast<std::uint8_t>(i);
         full[54 + 4 * i + 1] = 100;
@@ -255,7 +255,21 @@ TEST_F(SourceVariants, FullTableIsReadWhateverTheColourCountSays)
     EXPECT_EQ(w->infoHeader.biClrUsed, 252u);
 }
 
-TEST_F(SourceVariants, MalformedSourcesAreRefusedWithTheirReason)
+struct MalformedRow {
+    const char* name;
+    Bytes bytes;
+    ConversionError error;
+    const char* finding = nullptr;  // the input the fuzzer kept for it, in fuzz/corpus
+};
+
+Bytes WithBitCount(Bytes bytes, std::uint16_t bitCount)
+{
+    WriteU16(bytes, 14 + 14, bitCount);
+    return bytes;
+}
+
+// Malformed sources, each with the error it must be refused with.
+std::vector<MalformedRow> MalformedRows()
 {
     const Bytes good = TrueColourBmp(MakePicture(3, 2, {1, 2, 3}));
     const Bytes goodIndexed = IndexedBmp(3, 2, {Quad(1, 1, 1), Quad(2, 2, 2)}, {0, 1, 0, 1, 0, 0});
@@ -263,7 +277,7 @@ TEST_F(SourceVariants, MalformedSourcesAreRefusedWithTheirReason)
     auto rleWith = [&](std::initializer_list<std::uint8_t> data) {
         Bytes bytes(rle.begin(), rle.begin() + 1078);
         Append(bytes, data);
-        PutU32At(bytes, 14 + 20, 0);
+        WriteU32(bytes, 14 + 20, 0);
         return bytes;
     };
     const std::vector<std::uint32_t> pixels = {0x7FFF, 0x0001, 0x1234, 0x8000, 0x4210, 0x03E0};
@@ -272,14 +286,13 @@ TEST_F(SourceVariants, MalformedSourcesAreRefusedWithTheirReason)
         return MaskedBmp({bitCount, headerSize, compression, masks}, 3, 2, pixels);
     };
     const Bytes fields16 = masked(16, 40, 3, {0x7C00, 0x03E0, 0x001F});
-    struct Row { const char* name; Bytes bytes; ConversionError error; };
-    const Row rows[] = {
+    return {
         {"empty file", {}, ConversionError::ShorterThanHeaders},
         {"shorter than its info header", Cut(good, 53), ConversionError::ShorterThanHeaders},
         {"header size 20", Patched(good, 14, 20), ConversionError::UnsupportedHeader},
         {"header size absurd", Patched(good, 14, 0x7FFFFFF0), ConversionError::UnsupportedHeader},
         {"header longer than the file", Patched(good, 14, 108), ConversionError::ShorterThanHeaders},
-        {"pixel offset inside the headers", Patched(Rebuilt(good, 124, 0, false, 0), 10, 100), ConversionError::UnsupportedOffset},
+        {"pixel offset inside the headers", Patched(Rebuilt(good, 124, 0, RowOrder::BottomUp, 0), 10, 100), ConversionError::UnsupportedOffset},
         {"pixel offset beyond the file", Patched(good, 10, 0x10000), ConversionError::UnsupportedOffset},
         {"pixel offset 0", Patched(good, 10, 0), ConversionError::UnsupportedOffset},
         {"gap leaves too few pixel bytes", Patched(good, 10, 60), ConversionError::TruncatedPixels},
@@ -292,7 +305,7 @@ TEST_F(SourceVariants, MalformedSourcesAreRefusedWithTheirReason)
         {"zero width", Patched(good, 18, 0), ConversionError::BadDimensions},
         {"negative width", Patched(good, 18, static_cast<std::uint32_t>(-3)), ConversionError::BadDimensions},
         {"zero height", Patched(good, 22, 0), ConversionError::BadDimensions},
-        {"most negative height", Patched(good, 22, 0x80000000), ConversionError::BadDimensions},
+        {"most negative height", Patched(good, 22, 0x80000000), ConversionError::BadDimensions, "found-most-negative-height"},
         {"top-down run-length data", Patched(rle, 22, static_cast<std::uint32_t>(-3)), ConversionError::BadDimensions},
         {"row size overflows", Patched(good, 18, 0x7FFFFFFF), ConversionError::TooLarge},
         {"image size overflows", Patched(Patched(good, 18, 40000), 22, 60000), ConversionError::TooLarge},
@@ -300,7 +313,7 @@ TEST_F(SourceVariants, MalformedSourcesAreRefusedWithTheirReason)
         {"huge run-length picture in a small file", Patched(Patched(rle, 18, 30000), 22, 20000), ConversionError::TooLarge},
         {"last row cut short", Cut(good, good.size() - 1), ConversionError::TruncatedPixels},
         {"colour table cut short", Cut(goodIndexed, 500), ConversionError::UnsupportedOffset},
-        {"index beyond a short table", [&] { Bytes b = Patched(Patched(goodIndexed, 14 + 32, 1), 10, 58); b.resize(58 + 8); b[58] = 1; return b; }(), ConversionError::CorruptPixelData},
+        {"index beyond a short table", [&] { Bytes b = Patched(Patched(goodIndexed, 14 + 32, 1), 10, 58); b.resize(58 + 8); b[58] = 1; return b; }(), ConversionError::CorruptPixelData, "found-index-beyond-short-table"},
         {"rows past the top", rleWith({6, 1, 0, 0, 6, 1, 0, 0, 6, 1, 0, 0, 1, 1}), ConversionError::CorruptPixelData},
         {"delta past the top", rleWith({0, 2, 1, 9, 1, 1}), ConversionError::CorruptPixelData},
         {"end of line past the last row", rleWith({6, 1, 0, 0, 6, 1, 0, 0, 6, 1, 0, 0, 0, 0, 0, 1}), ConversionError::CorruptPixelData},
@@ -319,26 +332,46 @@ TEST_F(SourceVariants, MalformedSourcesAreRefusedWithTheirReason)
         {"bit fields cut off by the pixel offset", Patched(fields16, 10, 62), ConversionError::UnsupportedOffset},
         {"alpha mask cut off by the pixel offset", Patched(masked(32, 40, 6, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}), 10, 66), ConversionError::UnsupportedOffset},
         {"16-bit rows cut short", Cut(fields16, fields16.size() - 1), ConversionError::TruncatedPixels},
-        // Found by the fuzzer, one row for each refusal it reached first in these forms.
-        {"32 bits, run-length compression, header cut short", Cut(masked(32, 108, 1), 58), ConversionError::UnsupportedCompression},
-        {"32 bits, 64-byte OS/2 2.x header cut short", Cut(masked(32, 64, 0), 70), ConversionError::UnsupportedHeader},
-        {"16-bit masks beyond the pixel in a 52-byte header", masked(16, 52, 3, {0, 0xFFFF00, 0x2FF}), ConversionError::UnusableChannelMasks},
-        {"32 bits, zero height", Patched(masked(32, 52, 3, {0xFF000000, 0xFF00, 0xFF}), 22, 0), ConversionError::BadDimensions},
-        {"V5 header, top-down, width 2013265925", Patched(Patched(Rebuilt(good, 124, 0, false, 0), 18, 2013265925), 22, 0xFF000000), ConversionError::TooLarge},
-        {"8 bits, compression 808537600", Patched(goodIndexed, 30, 808537600), ConversionError::UnsupportedCompression},
-        {"header size 0", Patched(goodIndexed, 14, 0), ConversionError::UnsupportedHeader},
-        {"run-length data end early", rleWith({6, 1, 0, 0}), ConversionError::TruncatedPixels},
+        // Found by the fuzzer: each row names the input it kept (fuzz/corpus).
+        {"32 bits, run-length compression, header cut short", Cut(masked(32, 108, 1), 58), ConversionError::UnsupportedCompression, "found-32-bit-run-length-header-cut-short"},
+        {"32 bits, 64-byte OS/2 2.x header cut short", Cut(masked(32, 64, 0), 70), ConversionError::UnsupportedHeader, "found-32-bit-os2v2-64-header"},
+        {"16-bit masks beyond the pixel in a 52-byte header", masked(16, 52, 3, {0, 0xFFFF00, 0x2FF}), ConversionError::UnusableChannelMasks, "found-16-bit-masks-beyond-the-pixel"},
+        {"32 bits, zero height", Patched(masked(32, 52, 3, {0xFF000000, 0xFF00, 0xFF}), 22, 0), ConversionError::BadDimensions, "found-32-bit-zero-height"},
+        {"V5 header, top-down, width 2013265925", Patched(Patched(Rebuilt(good, 124, 0, RowOrder::BottomUp, 0), 18, 2013265925), 22, 0xFF000000), ConversionError::TooLarge, "found-v5-top-down-width-2013265925"},
+        {"8 bits, compression 808537600", Patched(goodIndexed, 30, 808537600), ConversionError::UnsupportedCompression, "found-8-bit-compression-808537600"},
+        {"header size 0", Patched(goodIndexed, 14, 0), ConversionError::UnsupportedHeader, "found-header-size-0-read-as-8-bit"},
+        {"run-length data end early", rleWith({6, 1, 0, 0}), ConversionError::TruncatedPixels, "found-run-length-data-end-early-overwriting"},
         {"literal cut off", rleWith({0, 6, 1, 2}), ConversionError::TruncatedPixels},
+        {"one byte", Bytes{0x2F}, ConversionError::ShorterThanHeaders, "found-one-byte"},
+        {"24 bits, 52-byte header cut short", Cut(Rebuilt(good, 52, 0, RowOrder::BottomUp, 0), 62), ConversionError::ShorterThanHeaders,
+         "found-52-byte-header-cut-short"},
+        {"8 bits, 64-byte OS/2 2.x header, pixel offset 0", Patched(Rebuilt(goodIndexed, 64, 0, RowOrder::BottomUp, 1024), 10, 0),
+         ConversionError::UnsupportedOffset, "found-os2v2-pixel-offset-0"},
+        {"run-length data read as 24 bits", WithBitCount(rle, 24), ConversionError::UnsupportedCompression,
+         "found-run-length-data-read-as-24-bit"},
+        {"run-length picture 393216 wide", Patched(rle, 18, 393216), ConversionError::TooLarge, "found-run-length-width-393216"},
+        {"V5 header, negative width", Patched(Rebuilt(good, 124, 0, RowOrder::BottomUp, 0), 18, 0xFF000005), ConversionError::BadDimensions,
+         "found-v5-negative-width"},
     };
-    for (const Row& row : rows) {
+}
+
+// The load the driver picks by the bit count, of the file at path holding bytes.
+FileResult LoadByBitCount(ConversionWorkspace& w, const std::string& path, const Bytes& bytes)
+{
+    const bool indexed = bytes.size() > 28 && bytes[28] == 8;
+    return indexed ? LoadIndexedSource(w, path) : LoadTrueColourSource(w, path);
+}
+
+TEST_F(SourceVariants, MalformedSourcesAreRefusedWithTheirReason)
+{
+    for (const MalformedRow& row : MalformedRows()) {
         SCOPED_TRACE(row.name);
         auto w = NewWorkspace();
         w->palette256[1] = Quad(9, 8, 7, 6);
         w->palette16[1] = Quad(5, 4, 3, 2);
         const std::string path = (directory / "bad.bmp").string();
         WriteFile(path, row.bytes);
-        const bool indexed = row.bytes.size() > 28 && row.bytes[28] == 8;
-        const auto loaded = indexed ? LoadIndexedSource(*w, path) : LoadTrueColourSource(*w, path);
+        const FileResult loaded = LoadByBitCount(*w, path, row.bytes);
         ASSERT_FALSE(loaded);
         EXPECT_EQ(loaded.error(), row.error) << ErrorReason(loaded.error());
         EXPECT_EQ(w->palette256[1], Quad(9, 8, 7, 6));
@@ -351,8 +384,43 @@ TEST_F(SourceVariants, MalformedSourcesAreRefusedWithTheirReason)
             const auto checked = CheckSourceLimits(path);
             ASSERT_FALSE(checked);
             EXPECT_EQ(checked.error(), row.error);
+            const auto described = DescribeSource(row.bytes);
+            ASSERT_FALSE(described) << "described in memory";
+            EXPECT_EQ(described.error(), row.error) << "described in memory";
         }
     }
+}
+
+// Every input the fuzzer found and kept is a row of the table above, and the
+// kept input itself, steered as the fuzz target drops it, is refused with that
+// row's error.
+TEST_F(SourceVariants, EveryKeptFuzzFindingIsAMalformedRow)
+{
+    std::map<std::string, ConversionError> errorOfFinding;
+    for (const MalformedRow& row : MalformedRows())
+        if (row.finding != nullptr)
+            errorOfFinding[std::string(row.finding) + ".bmp"] = row.error;
+    int findings = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(PIROKEL_FUZZ_CORPUS_DIR)) {
+        const std::string name = entry.path().filename().string();
+        if (!name.starts_with("found-"))
+            continue;
+        SCOPED_TRACE(name);
+        ++findings;
+        const auto row = errorOfFinding.find(name);
+        ASSERT_NE(row, errorOfFinding.end()) << "no row of the malformed table names this finding";
+        const Bytes steered = Steer(ReadFile(entry.path())).source;
+        const std::string path = (directory / "found.bmp").string();
+        WriteFile(path, steered);
+        auto w = NewWorkspace();
+        const FileResult loaded = LoadByBitCount(*w, path, steered);
+        ASSERT_FALSE(loaded);
+        EXPECT_EQ(loaded.error(), row->second) << ErrorReason(loaded.error());
+        errorOfFinding.erase(row);
+    }
+    EXPECT_GT(findings, 0) << "no findings in " << PIROKEL_FUZZ_CORPUS_DIR;
+    for (const auto& [name, error] : errorOfFinding)
+        ADD_FAILURE() << "a row names " << name << ", which is not in " << PIROKEL_FUZZ_CORPUS_DIR;
 }
 
 TEST_F(SourceVariants, ChannelsWidenByRoundingNotByShifting)
@@ -394,8 +462,8 @@ TEST_F(SourceVariants, RunLengthDataDecodeIntoTheirRows)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         Bytes bytes(base.begin(), base.begin() + 1078);
-        bytes.insert(bytes.end(), row.data.begin(), row.data.end());
-        PutU32At(bytes, 14 + 20, 0);
+        Append(bytes, row.data);
+        WriteU32(bytes, 14 + 20, 0);
         auto w = NewWorkspace();
         WriteFile(directory / "r.bmp", bytes);
         ASSERT_TRUE(LoadIndexedSource(*w, (directory / "r.bmp").string()));

@@ -1,7 +1,7 @@
 // The threads the passes split their row bands over: a part that throws, on
 // a worker or on the calling thread, hands its exception to the caller of Run
 // once every other part has ended, and the threads serve the next job.
-#include "core/WorkerThreads.h"
+#include "reduce/WorkerThreads.h"
 
 #include <gtest/gtest.h>
 

@@ -46,7 +46,7 @@ inline void PutIndexed(ConversionWorkspace& w, int width, int height, const std:
     w.sourcePixels.AssignZeroed(static_cast<std::size_t>(stride * height));
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            w.sourcePixels[static_cast<std::size_t>(y * stride + x)] = storedIndices[static_cast<std::size_t>(y) * width + x];
+            w.sourcePixels[static_cast<std::size_t>(y * stride + x)] = storedIndices[static_cast<std::size_t>(y * width + x)];
 }
 
 inline RGBQUAD Quad(int red, int green, int blue, int reserved = 0)

@@ -13,7 +13,7 @@
 // written beside its source.
 #include "core/BitmapFiles.h"
 #include "core/ConversionError.h"
-#include "core/driver/ConversionDriver.h"
+#include "driver/ConversionDriver.h"
 #include "tests/driver/FakeDriverShell.h"
 #include "tests/driver/WrittenBitmap.h"
 #include "tests/support/BmpBuilder.h"
@@ -206,7 +206,7 @@ std::vector<Colour> WidenedNarrowChannels(std::vector<Colour> decoded, const Byt
     auto widen = [](std::uint8_t& channel, std::uint32_t mask) {
         const int bits = std::popcount(mask);
         if (bits < 8)
-            channel = WidenedChannel(channel >> (8 - bits), bits);
+            channel = WidenedChannel(static_cast<std::uint32_t>(channel >> (8 - bits)), bits);
     };
     for (Colour& colour : decoded) {
         widen(colour.red, masks[0]);
@@ -223,14 +223,15 @@ std::vector<Colour> StoredChannelsWidened(const Bytes& file)
     const auto height = static_cast<std::int32_t>(LittleEndianAt(file, 22, 4));
     const int bitCount = static_cast<int>(LittleEndianAt(file, 28, 2));
     const std::uint32_t offset = LittleEndianAt(file, 10, 4);
-    const std::size_t stride = (static_cast<std::size_t>(width) * bitCount + 31) / 32 * 4;
+    const auto stride = static_cast<std::size_t>((width * bitCount + 31) / 32 * 4);
     const auto masks = StoredMasks(file);
-    const int rows = std::abs(height);
+    const int rowCount = std::abs(height);
+    const int pixelBytes = bitCount / 8;
     std::vector<Colour> colours;
-    for (int y = 0; y < rows; ++y) {
-        const std::size_t row = static_cast<std::size_t>(height < 0 ? y : rows - 1 - y);
+    for (int y = 0; y < rowCount; ++y) {
+        const auto row = static_cast<std::size_t>(height < 0 ? y : rowCount - 1 - y);
         for (int x = 0; x < width; ++x) {
-            const std::uint32_t pixel = LittleEndianAt(file, offset + row * stride + x * (bitCount / 8), bitCount / 8);
+            const std::uint32_t pixel = LittleEndianAt(file, offset + row * stride + static_cast<std::size_t>(x * pixelBytes), pixelBytes);
             colours.push_back(MaskedColour(pixel, masks));
         }
     }
@@ -270,7 +271,8 @@ std::string Differences(const std::vector<Colour>& actual, const std::vector<Col
             continue;
         if (count++ == 0) {
             const auto [a, e] = std::pair(actual[i], expected[i]);
-            first = " first at x " + std::to_string(i % width) + ", y " + std::to_string(i / width) + " from the top: (" +
+            const auto columns = static_cast<std::size_t>(width);
+            first = " first at x " + std::to_string(i % columns) + ", y " + std::to_string(i / columns) + " from the top: (" +
                     std::to_string(a.red) + "," + std::to_string(a.green) + "," + std::to_string(a.blue) + ") for (" +
                     std::to_string(e.red) + "," + std::to_string(e.green) + "," + std::to_string(e.blue) + ")";
         }
@@ -335,7 +337,7 @@ protected:
         const Bytes sourceBytes = ReadFile(original);
         const std::filesystem::path source = directory / name;
         WriteFile(source, sourceBytes);
-        const int bitCount = SourceBitCount(sourceBytes);
+        const auto bitCount = static_cast<std::uint16_t>(SourceBitCount(sourceBytes));
         if (std::string(row.file).starts_with("g/") && (bitCount == 8 || IsTrueColourBitCount(bitCount))) {
             EXPECT_EQ(row.outcome, Converted) << "every 8-, 16-, 24- and 32-bit file of the good set converts";
         }
@@ -391,7 +393,7 @@ protected:
     {
         const int width = w.infoHeader.biWidth;
         const int height = w.infoHeader.biHeight;
-        const auto pixels = static_cast<std::size_t>(width) * height;
+        const auto pixels = static_cast<std::size_t>(width * height);
         const std::filesystem::path reference = suite / (row.reference ? row.reference : row.file);
         std::vector<Colour> expected;
         if (row.expected == StoredByRule) {

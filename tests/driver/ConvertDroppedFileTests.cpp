@@ -4,7 +4,7 @@
 #include "FakeDriverShell.h"
 #include "WrittenBitmap.h"
 
-#include "core/driver/ConversionDriver.h"
+#include "driver/ConversionDriver.h"
 #include "tests/support/BmpBuilder.h"
 #include "tests/support/TemporaryDirectory.h"
 
@@ -33,8 +33,7 @@ Bytes SmallIndexed()
 
 Bytes Patched(Bytes bytes, std::size_t offset, std::uint32_t value)
 {
-    for (int i = 0; i < 4; ++i)
-        bytes.at(offset + i) = static_cast<std::uint8_t>(value >> (8 * i));
+    WriteU32(bytes, offset, value);
     return bytes;
 }
 
@@ -48,7 +47,7 @@ struct DroppedFileCase {
     const char* name;
     std::string fileName;
     std::optional<Bytes> content;  // none: no file at the path
-    bool appendCount;
+    OutputNaming naming;
     std::string transcolor;
     std::vector<std::string> calls;
     FileOutcome outcome;
@@ -67,79 +66,79 @@ std::vector<DroppedFileCase> DroppedFileCases()
     const Bytes sixteenBit = MaskedBmp({16, 40, 0}, 3, 2, {0x7C00, 0x03E0, 0x001F, 0x7FFF, 0, 0x4210});
     const Bytes thirtyTwoBit = MaskedBmp({32, 124, 3, {0xFF, 0xFF00, 0xFF0000}}, 3, 2, {1, 2, 3, 4, 5, 6});
     return {
-        {"TrueColourTo256Appended", "photo.bmp", trueColour, true, "0",
+        {"TrueColourTo256Appended", "photo.bmp", trueColour, OutputNaming::AppendCount, "0",
          {"events", transcolorRead, selected + "photo.bmp(Full)->photo256.bmp(256)", "events", transcolorRead},
          FileOutcome::Converted, {{"photo.bmp", 24}, {"photo256.bmp", 8}}},
-        {"TrueColourTo16Appended", "photo.bmp", trueColour, true, "1",
+        {"TrueColourTo16Appended", "photo.bmp", trueColour, OutputNaming::AppendCount, "1",
          {"events", transcolorRead, selected + "photo.bmp(Full)->photo16.bmp(16)", "events", transcolorRead},
          FileOutcome::Converted, {{"photo.bmp", 24}, {"photo16.bmp", 4}}},
-        {"TrueColourTo256Overwriting", "photo.bmp", trueColour, false, "0",
+        {"TrueColourTo256Overwriting", "photo.bmp", trueColour, OutputNaming::Overwrite, "0",
          {"events", transcolorRead, selected + "photo.bmp(Full)->photo.bmp(256)", "events", transcolorRead},
          FileOutcome::Converted, {{"photo.bmp", 8}}},
-        {"TrueColourTo16Overwriting", "photo.bmp", trueColour, false, "1",
+        {"TrueColourTo16Overwriting", "photo.bmp", trueColour, OutputNaming::Overwrite, "1",
          {"events", transcolorRead, selected + "photo.bmp(Full)->photo.bmp(16)", "events", transcolorRead},
          FileOutcome::Converted, {{"photo.bmp", 4}}},
-        {"IndexedAppendedWhateverTheSetting", "y.bmp", indexed, true, "0",
+        {"IndexedAppendedWhateverTheSetting", "y.bmp", indexed, OutputNaming::AppendCount, "0",
          {"events", selected + "y.bmp(256)->y16.bmp(16)", "events"},
          FileOutcome::Converted, {{"y.bmp", 8}, {"y16.bmp", 4}}},
-        {"IndexedOverwriting", "y.bmp", indexed, false, "1",
+        {"IndexedOverwriting", "y.bmp", indexed, OutputNaming::Overwrite, "1",
          {"events", selected + "y.bmp(256)->y.bmp(16)", "events"},
          FileOutcome::Converted, {{"y.bmp", 4}}},
-        {"UpperCaseName", "PHOTO.BMP", trueColour, true, "0",
+        {"UpperCaseName", "PHOTO.BMP", trueColour, OutputNaming::AppendCount, "0",
          {"events", transcolorRead, selected + "PHOTO.BMP(Full)->PHOTO256.bmp(256)", "events", transcolorRead},
          FileOutcome::Converted, {{"PHOTO.BMP", 24}, {"PHOTO256.bmp", 8}}},
-        {"MixedCaseName", "photo.Bmp", indexed, true, "0",
+        {"MixedCaseName", "photo.Bmp", indexed, OutputNaming::AppendCount, "0",
          {"events", selected + "photo.Bmp(256)->photo16.bmp(16)", "events"},
          FileOutcome::Converted, {{"photo.Bmp", 8}, {"photo16.bmp", 4}}},
-        {"BmpEndingWithoutItsDot", "x.abmp", trueColour, true, "0",
+        {"BmpEndingWithoutItsDot", "x.abmp", trueColour, OutputNaming::AppendCount, "0",
          {"events", transcolorRead, selected + "x.abmp(Full)->x256.bmp(256)", "events", transcolorRead},
          FileOutcome::Converted, {{"x.abmp", 24}, {"x256.bmp", 8}}},
-        {"OnlyTheLastDotCounts", "a.b.c.bmp", trueColour, true, "1",
+        {"OnlyTheLastDotCounts", "a.b.c.bmp", trueColour, OutputNaming::AppendCount, "1",
          {"events", transcolorRead, selected + "a.b.c.bmp(Full)->a.b.c16.bmp(16)", "events", transcolorRead},
          FileOutcome::Converted, {{"a.b.c.bmp", 24}, {"a.b.c16.bmp", 4}}},
-        {"NoDotAtAll", "photobmp", trueColour, true, "0",
+        {"NoDotAtAll", "photobmp", trueColour, OutputNaming::AppendCount, "0",
          {"events", transcolorRead, selected + "photobmp(Full)->photobmp256.bmp(256)", "events", transcolorRead},
          FileOutcome::Converted, {{"photobmp", 24}, {"photobmp256.bmp", 8}}},
-        {"FourBitRefused", "z.bmp", HeadersOnlyBmp(2, 2, 4), true, "0",
+        {"FourBitRefused", "z.bmp", HeadersOnlyBmp(2, 2, 4), OutputNaming::AppendCount, "0",
          {"events", plain + "z.bmpは16色画像です。"},
          FileOutcome::PassedOver, {{"z.bmp", 4}}},
-        {"NotABmpName", "notes.txt", trueColour, true, "0",
+        {"NotABmpName", "notes.txt", trueColour, OutputNaming::AppendCount, "0",
          {plain + "notes.txtは変換できません。"},
          FileOutcome::PassedOver, {{"notes.txt", 24}}},
-        {"OneBitSilent", "one.bmp", HeadersOnlyBmp(2, 2, 1), true, "0", {"events"}, FileOutcome::PassedOver, {{"one.bmp", 1}}},
-        {"TwoBitSilent", "two.bmp", HeadersOnlyBmp(2, 2, 2), true, "0", {"events"}, FileOutcome::PassedOver, {{"two.bmp", 2}}},
-        {"SixtyFourBitSilent", "wide.bmp", HeadersOnlyBmp(2, 2, 64), true, "0", {"events"}, FileOutcome::PassedOver, {{"wide.bmp", 64}}},
-        {"SixteenBitAsTrueColourTo256", "sixteen.bmp", sixteenBit, true, "0",
+        {"OneBitSilent", "one.bmp", HeadersOnlyBmp(2, 2, 1), OutputNaming::AppendCount, "0", {"events"}, FileOutcome::PassedOver, {{"one.bmp", 1}}},
+        {"TwoBitSilent", "two.bmp", HeadersOnlyBmp(2, 2, 2), OutputNaming::AppendCount, "0", {"events"}, FileOutcome::PassedOver, {{"two.bmp", 2}}},
+        {"SixtyFourBitSilent", "wide.bmp", HeadersOnlyBmp(2, 2, 64), OutputNaming::AppendCount, "0", {"events"}, FileOutcome::PassedOver, {{"wide.bmp", 64}}},
+        {"SixteenBitAsTrueColourTo256", "sixteen.bmp", sixteenBit, OutputNaming::AppendCount, "0",
          {"events", transcolorRead, selected + "sixteen.bmp(Full)->sixteen256.bmp(256)", "events", transcolorRead},
          FileOutcome::Converted, {{"sixteen.bmp", 16}, {"sixteen256.bmp", 8}}},
-        {"ThirtyTwoBitAsTrueColourTo16Overwriting", "deep.bmp", thirtyTwoBit, false, "1",
+        {"ThirtyTwoBitAsTrueColourTo16Overwriting", "deep.bmp", thirtyTwoBit, OutputNaming::Overwrite, "1",
          {"events", transcolorRead, selected + "deep.bmp(Full)->deep.bmp(16)", "events", transcolorRead},
          FileOutcome::Converted, {{"deep.bmp", 4}}},
-        {"ThirtyTwoBitWithoutItsRows", "bare32.bmp", HeadersOnlyBmp(2, 2, 32), true, "0",
+        {"ThirtyTwoBitWithoutItsRows", "bare32.bmp", HeadersOnlyBmp(2, 2, 32), OutputNaming::AppendCount, "0",
          {"events", selected + "bare32.bmpは対応していない形式です。"},
          FileOutcome::Failed, {{"bare32.bmp", 32}}},
-        {"MissingFile", "missing.bmp", std::nullopt, true, "0",
+        {"MissingFile", "missing.bmp", std::nullopt, OutputNaming::AppendCount, "0",
          {"events", selected + "missing.bmpは読み込めません。"},
          FileOutcome::Failed, {}},
-        {"ShorterThanHeaders", "short.bmp", Bytes(trueColour.begin(), trueColour.begin() + 40), true, "0",
+        {"ShorterThanHeaders", "short.bmp", Bytes(trueColour.begin(), trueColour.begin() + 40), OutputNaming::AppendCount, "0",
          {"events", selected + "short.bmpは読み込めません。"},
          FileOutcome::Failed, {{"short.bmp", 24}}},
-        {"Compressed", "packed.bmp", Patched(trueColour, 30, 1), true, "0",
+        {"Compressed", "packed.bmp", Patched(trueColour, 30, 1), OutputNaming::AppendCount, "0",
          {"events", selected + "packed.bmpは対応していない形式です。"},
          FileOutcome::Failed, {{"packed.bmp", 24}}},
-        {"UnknownHeaderSize", "header.bmp", Patched(trueColour, 14, 20), true, "0",
+        {"UnknownHeaderSize", "header.bmp", Patched(trueColour, 14, 20), OutputNaming::AppendCount, "0",
          {"events", selected + "header.bmpは対応していない形式です。"},
          FileOutcome::Failed, {{"header.bmp", 24}}},
-        {"PixelOffsetInsideHeaders", "offset.bmp", Patched(trueColour, 10, 20), true, "0",
+        {"PixelOffsetInsideHeaders", "offset.bmp", Patched(trueColour, 10, 20), OutputNaming::AppendCount, "0",
          {"events", selected + "offset.bmpは対応していない形式です。"},
          FileOutcome::Failed, {{"offset.bmp", 24}}},
-        {"ZeroWidth", "narrow.bmp", Patched(trueColour, 18, 0), true, "0",
+        {"ZeroWidth", "narrow.bmp", Patched(trueColour, 18, 0), OutputNaming::AppendCount, "0",
          {"events", selected + "narrow.bmpは対応していない形式です。"},
          FileOutcome::Failed, {{"narrow.bmp", 24}}},
-        {"LastRowMissing", "cut.bmp", Shortened(trueColour, 12), true, "0",
+        {"LastRowMissing", "cut.bmp", Shortened(trueColour, 12), OutputNaming::AppendCount, "0",
          {"events", selected + "cut.bmpは対応していない形式です。"},
          FileOutcome::Failed, {{"cut.bmp", 24}}},
-        {"IndexedWithoutColourTable", "bare.bmp", HeadersOnlyBmp(2, 2, 8), true, "0",
+        {"IndexedWithoutColourTable", "bare.bmp", HeadersOnlyBmp(2, 2, 8), OutputNaming::AppendCount, "0",
          {"events", selected + "bare.bmpは対応していない形式です。"},
          FileOutcome::Failed, {{"bare.bmp", 8}}},
     };
@@ -156,7 +155,7 @@ TEST_P(DroppedFile, LogsProcessesEventsAndWritesAsItsFormSays)
         WriteFile(path, *row.content);
     auto workspace = std::make_unique<ConversionWorkspace>();
     FakeDriverShell shell;
-    shell.colourCountAppended = row.appendCount;
+    shell.naming = row.naming;
     shell.transcolor = {row.transcolor};
 
     const FileOutcome outcome = ConversionDriver(*workspace, shell).ConvertDroppedFile(path);
@@ -174,7 +173,7 @@ TEST_P(DroppedFile, LogsProcessesEventsAndWritesAsItsFormSays)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DroppedFile, testing::ValuesIn(DroppedFileCases()),
-                         [](const testing::TestParamInfo<DroppedFileCase>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<DroppedFileCase>& testCase) { return testCase.param.name; });
 
 TEST(DroppedFileName, EndingOtherThanBmpIsRefusedWithoutTouchingAnything)
 {

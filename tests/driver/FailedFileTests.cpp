@@ -4,7 +4,7 @@
 #include "FakeDriverShell.h"
 #include "WrittenBitmap.h"
 
-#include "core/driver/ConversionDriver.h"
+#include "driver/ConversionDriver.h"
 #include "tests/support/BmpBuilder.h"
 #include "tests/support/TemporaryDirectory.h"
 

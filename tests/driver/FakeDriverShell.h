@@ -4,7 +4,7 @@
 // setting reads.
 #pragma once
 
-#include "core/driver/DriverShell.h"
+#include "driver/DriverShell.h"
 
 #include <deque>
 #include <functional>
@@ -13,17 +13,23 @@
 
 namespace pirokel::test {
 
+// The check mark of mf(0): the colour count appended to the output's name, or
+// the source overwritten.
+enum class OutputNaming { AppendCount, Overwrite };
+
 struct FakeDriverShell final : DriverShell {
-    bool colourCountAppended = true;
+    OutputNaming naming = OutputNaming::AppendCount;
     // Answers to successive reads of Option/Transcolor; the last one stays.
     std::deque<std::string> transcolor{"0"};
     // Runs at each event-processing point, as a handler of the window would.
     std::function<void()> onEvents;
     std::vector<std::string> calls;
 
-    bool ColourCountAppended() override { return colourCountAppended; }
-    void AddLogLine(const std::string& text) override { calls.push_back("selected " + text); }
-    void AddLogLineKeepingSelection(const std::string& text) override { calls.push_back("plain " + text); }
+    bool ColourCountAppended() override { return naming == OutputNaming::AppendCount; }
+    void AddLogLine(const std::string& text, LogSelection selection) override
+    {
+        calls.push_back((selection == LogSelection::ToTheNewLine ? "selected " : "plain ") + text);
+    }
     void ProcessPendingEvents() override
     {
         calls.push_back("events");

@@ -5,7 +5,7 @@
 // colours.
 #include "FakeDriverShell.h"
 
-#include "core/driver/ConversionDriver.h"
+#include "driver/ConversionDriver.h"
 #include "tests/support/BmpBuilder.h"
 #include "tests/support/TemporaryDirectory.h"
 

@@ -4,7 +4,7 @@
 #include "FakeDriverShell.h"
 #include "WrittenBitmap.h"
 
-#include "core/driver/ConversionDriver.h"
+#include "driver/ConversionDriver.h"
 #include "tests/support/BmpBuilder.h"
 #include "tests/support/TemporaryDirectory.h"
 
@@ -20,10 +20,11 @@ namespace pirokel::test {
 namespace {
 
 enum class Reduction { Exact, Popularity };
+enum class Source { TrueColour, Indexed };
 
 struct PassCase {
     const char* name;
-    bool indexedSource;
+    Source source;
     int width;
     int height;
     std::vector<Colour> colours;  // every pixel in storage order, bottom row first
@@ -51,25 +52,25 @@ std::vector<Colour> DistinctColours(int count, int firstRed, int step, std::uint
 
 Bytes SourceFile(const PassCase& row)
 {
-    if (!row.indexedSource) {
+    if (row.source == Source::TrueColour) {
         Picture picture = MakePicture(row.width, row.height);
         for (int stored = 0; stored < row.height; ++stored)
             for (int x = 0; x < row.width; ++x)
-                picture.at(x, row.height - 1 - stored) = row.colours[static_cast<std::size_t>(stored) * row.width + x];
+                picture.at(x, row.height - 1 - stored) = row.colours[static_cast<std::size_t>(stored * row.width + x)];
         return TrueColourBmp(picture);
     }
     std::vector<RGBQUAD> table;
     std::vector<std::uint8_t> indices(row.colours.size());
     for (int stored = 0; stored < row.height; ++stored) {
         for (int x = 0; x < row.width; ++x) {
-            const Colour& colour = row.colours[static_cast<std::size_t>(stored) * row.width + x];
+            const Colour& colour = row.colours[static_cast<std::size_t>(stored * row.width + x)];
             const RGBQUAD quad{colour.blue, colour.green, colour.red, 0};
             auto found = std::find_if(table.begin(), table.end(), [&](const RGBQUAD& entry) {
                 return entry.rgbBlue == quad.rgbBlue && entry.rgbGreen == quad.rgbGreen && entry.rgbRed == quad.rgbRed;
             });
             if (found == table.end())
                 found = table.insert(table.end(), quad);
-            indices[static_cast<std::size_t>(row.height - 1 - stored) * row.width + x] = static_cast<std::uint8_t>(found - table.begin());
+            indices[static_cast<std::size_t>((row.height - 1 - stored) * row.width + x)] = static_cast<std::uint8_t>(found - table.begin());
         }
     }
     return IndexedBmp(row.width, row.height, table, indices);
@@ -85,17 +86,17 @@ std::vector<PassCase> PassCases()
 {
     return {
         // 255 new colours plus black, which entry 0 already holds: fits.
-        {"TrueColour255NewColoursAndBlackStayExact", false, 16, 16,
+        {"TrueColour255NewColoursAndBlackStayExact", Source::TrueColour, 16, 16,
          DistinctColours(255, 0, 1, 1, 100), "0", 8, Reduction::Exact},
         // The 256th new colour overflows the exact pass.
-        {"TrueColour256NewColoursGoToPopularity", false, 16, 16,
+        {"TrueColour256NewColoursGoToPopularity", Source::TrueColour, 16, 16,
          DistinctColours(256, 0, 1, 1), "0", 8, Reduction::Popularity},
-        {"Indexed15NewColoursAndBlackStayExact", true, 16, 1,
+        {"Indexed15NewColoursAndBlackStayExact", Source::Indexed, 16, 1,
          DistinctColours(15, 8, 8, 64, 7), "0", 4, Reduction::Exact},
-        {"Indexed16NewColoursGoToPopularity", true, 16, 1,
+        {"Indexed16NewColoursGoToPopularity", Source::Indexed, 16, 1,
          DistinctColours(16, 8, 8, 64), "0", 4, Reduction::Popularity},
         // Two colours of one bin: an exact pass would keep them apart.
-        {"TrueColourTo16HasNoExactPass", false, 2, 1,
+        {"TrueColourTo16HasNoExactPass", Source::TrueColour, 2, 1,
          {{31, 31, 31}, {0, 0, 0}}, "1", 4, Reduction::Popularity},
     };
 }
@@ -109,7 +110,7 @@ TEST_P(PassSequence, ReachesTheReductionItsColourCountCallsFor)
     WriteFile(directory / "source.bmp", SourceFile(row));
     auto workspace = std::make_unique<ConversionWorkspace>();
     FakeDriverShell shell;
-    shell.colourCountAppended = false;
+    shell.naming = OutputNaming::Overwrite;
     shell.transcolor = {row.transcolor};
 
     ASSERT_EQ(ConversionDriver(*workspace, shell).ConvertDroppedFile((directory / "source.bmp").string()), FileOutcome::Converted);
@@ -120,7 +121,7 @@ TEST_P(PassSequence, ReachesTheReductionItsColourCountCallsFor)
     int exactPixels = 0;
     for (int stored = 0; stored < row.height; ++stored) {
         for (int x = 0; x < row.width; ++x) {
-            const Colour source = row.colours[static_cast<std::size_t>(stored) * row.width + x];
+            const Colour source = row.colours[static_cast<std::size_t>(stored * row.width + x)];
             const Colour output = written.ColourAt(x, stored);
             exactPixels += output == source;
             if (row.reduction == Reduction::Popularity) {
@@ -133,7 +134,7 @@ TEST_P(PassSequence, ReachesTheReductionItsColourCountCallsFor)
         EXPECT_EQ(exactPixels, pixels);
         std::vector<Colour> newColours;
         std::copy_if(row.colours.begin(), row.colours.end(), std::back_inserter(newColours), [](Colour c) { return c != black; });
-        const std::vector<Colour> entries(written.palette.begin() + 1, written.palette.begin() + 1 + newColours.size());
+        const std::vector<Colour> entries(written.palette.begin() + 1, written.palette.begin() + 1 + static_cast<std::ptrdiff_t>(newColours.size()));
         EXPECT_EQ(entries, newColours) << "entries 1 on hold the new colours in the order first met";
     } else {
         EXPECT_LT(exactPixels, pixels);
@@ -141,7 +142,7 @@ TEST_P(PassSequence, ReachesTheReductionItsColourCountCallsFor)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PassSequence, testing::ValuesIn(PassCases()),
-                         [](const testing::TestParamInfo<PassCase>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<PassCase>& testCase) { return testCase.param.name; });
 
 TEST(TranscolorReadTwice, NameFollowsTheFirstReadAndConversionTheSecond)
 {

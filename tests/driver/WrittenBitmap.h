@@ -25,7 +25,7 @@ struct WrittenBitmap {
     int IndexAt(int x, int row) const
     {
         const std::size_t stride = static_cast<std::size_t>(bitCount == 8 ? (width + 3) & ~3 : ((width + 1) / 2 + 3) & ~3);
-        const std::uint8_t byte = bytes.at(pixelOffset + row * stride + (bitCount == 8 ? x : x / 2));
+        const std::uint8_t byte = bytes.at(pixelOffset + static_cast<std::size_t>(row) * stride + static_cast<std::size_t>(bitCount == 8 ? x : x / 2));
         if (bitCount == 8)
             return byte;
         return x % 2 == 0 ? byte >> 4 : byte & 0x0F;
@@ -33,12 +33,13 @@ struct WrittenBitmap {
     Colour ColourAt(int x, int row) const { return palette.at(static_cast<std::size_t>(IndexAt(x, row))); }
 };
 
+// The number of 2 or 4 bytes at offset; a file too short for it, as a
+// damaged one may be, throws instead of being read past its end.
 inline std::uint32_t LittleEndianAt(const Bytes& bytes, std::size_t offset, int width)
 {
-    std::uint32_t value = 0;
-    for (int i = width - 1; i >= 0; --i)
-        value = value << 8 | bytes.at(offset + i);
-    return value;
+    if ((width != 2 && width != 4) || offset + static_cast<std::size_t>(width) > bytes.size())
+        throw std::out_of_range("no little-endian number of " + std::to_string(width) + " bytes at " + std::to_string(offset));
+    return width == 2 ? ReadU16(bytes, offset) : ReadU32(bytes, offset);
 }
 
 // The bit count of any file long enough to hold one; 0 otherwise.

@@ -2,6 +2,7 @@
 // again where an earlier run left its temporary file: what stays in the
 // folder. The program is stopped the moment its temporary file appears, so
 // the signal is sure to come while the file is being written.
+#include "tests/support/IsolatedChild.h"
 #include "tests/support/BmpBuilder.h"
 #include "tests/support/TemporaryDirectory.h"
 
@@ -124,7 +125,7 @@ protected:
         for (std::string& entry : environment)
             envp.push_back(entry.data());
         envp.push_back(nullptr);
-        const std::string output = (directory / "output.txt").string();
+        const std::string outputPath = (directory / "output.txt").string();
         int pipes[2];
         if (::pipe2(pipes, O_CLOEXEC) != 0)
             return {};
@@ -144,7 +145,7 @@ protected:
         ::sigprocmask(SIG_SETMASK, &none, nullptr);
         for (const int signal : {SIGTERM, SIGINT, SIGHUP})
             ::signal(signal, SIG_DFL);
-        const int file = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int file = ::open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ::dup2(file, 1);
         ::dup2(file, 2);
         if (pidNamespace == PidNamespace::OwnAsPidOne) {
@@ -260,7 +261,7 @@ TEST_F(InterruptedRunTest, SignalDuringTheWriteRemovesTheTemporaryFileAndEndsThe
         // action is the default one.
         {"TerminatedAsProcessOneWhileOverwriting", SIGTERM, Naming::Overwrite, PidNamespace::OwnAsPidOne},
     };
-    std::vector<std::string> skipped;
+    test::RowsNotMade notMade;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         UseNaming(row.naming);
@@ -285,7 +286,7 @@ TEST_F(InterruptedRunTest, SignalDuringTheWriteRemovesTheTemporaryFileAndEndsThe
             status = Wait(child.waited);
         }
         if (!temporary) {
-            skipped.push_back(std::string(row.name) + (started ? ": the write was never caught while it ran" : ": no PID namespace here"));
+            notMade.Add(row.name, started ? "the write was never caught while it ran" : "no PID namespace here");
             continue;
         }
 
@@ -309,12 +310,7 @@ TEST_F(InterruptedRunTest, SignalDuringTheWriteRemovesTheTemporaryFileAndEndsThe
         EXPECT_EQ(test::ReadBytes(directory / "output.txt").find("の書き込みに失敗しました。"), std::string::npos)
             << "the program ends with the signal, before it goes on";
     }
-    if (!skipped.empty() && !HasFailure()) {
-        std::string names;
-        for (const std::string& name : skipped)
-            names += (names.empty() ? "" : "; ") + name;
-        GTEST_SKIP() << names;
-    }
+    notMade.Report();
 }
 
 TEST_F(InterruptedRunTest, TemporaryFileLeftByAKilledRunStaysAsItIsAndStopsNoLaterRun)

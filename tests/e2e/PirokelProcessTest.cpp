@@ -146,7 +146,7 @@ std::string DeadDisplay()
 std::uint16_t BitCountOf(const fs::path& path)
 {
     const test::Bytes bytes = test::ReadFile(path);
-    return bytes.size() >= 30 ? static_cast<std::uint16_t>(bytes[28] | bytes[29] << 8) : 0;
+    return bytes.size() >= 30 ? ReadU16(bytes, 28) : 0;
 }
 
 class PirokelProcessTest : public testing::Test {
@@ -248,7 +248,7 @@ TEST_F(PirokelProcessTest, OverwriteOptionReplacesTheSource)
 TEST_F(PirokelProcessTest, WithoutPathsAndWithoutADisplayItSaysSoAndFails)
 {
     const Finished finished = RunProgram(program, {}, directory.path());
-    EXPECT_NE(finished.exitStatus, 0);
+    EXPECT_EQ(finished.exitStatus, 2) << "the status the README gives for no display";
     EXPECT_TRUE(finished.standardOutput.empty());
     EXPECT_EQ(std::count(finished.standardError.begin(), finished.standardError.end(), '\n'), 1) << finished.standardError;
     EXPECT_FALSE(fs::exists(programDirectory / "pirokel.ini")) << "nothing is started";

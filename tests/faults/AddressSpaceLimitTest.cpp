@@ -2,10 +2,10 @@
 // address space, set in a forked child, the file whose buffers do not fit gets
 // its line and one line saying that memory ran short, nothing is written for
 // it, and the files after it convert as they would without the limit.
-#include "IsolatedChild.h"
 
-#include "core/driver/ConversionDriver.h"
+#include "driver/ConversionDriver.h"
 #include "tests/driver/FakeDriverShell.h"
+#include "tests/support/IsolatedChild.h"
 #include "tests/support/BmpBuilder.h"
 #include "tests/support/Sanitizers.h"
 #include "tests/support/TemporaryDirectory.h"
@@ -39,7 +39,7 @@ Bytes ManyColours(int width, int height, std::uint16_t bitCount)
         std::vector<RGBQUAD> table;
         for (int i = 0; i < 256; ++i)
             table.push_back({static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i * 3), static_cast<std::uint8_t>(i * 7), 0});
-        std::vector<std::uint8_t> indices(static_cast<std::size_t>(width) * height);
+        std::vector<std::uint8_t> indices(static_cast<std::size_t>(width * height));
         for (std::size_t i = 0; i < indices.size(); ++i)
             indices[i] = static_cast<std::uint8_t>(i * 13 / 7);
         return IndexedBmp(width, height, table, indices);
@@ -158,6 +158,7 @@ TEST_F(AddressSpaceLimit, TheFileWhoseBuffersDoNotFitFailsAndTheRunGoesOn)
         {"IndexedOutputBuffer", 8, "0", [](const Sizes& sizes) { return sizes.source + sizes.output / 2; }},
     };
     const Bytes small = TrueColourBmp(MakePicture(4, 4, {10, 20, 30}));
+    RowsNotMade notMade;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         TemporaryDirectory directory;
@@ -177,8 +178,10 @@ TEST_F(AddressSpaceLimit, TheFileWhoseBuffersDoNotFitFailsAndTheRunGoesOn)
             }
             return records;
         });
-        if (!child.skipped.empty())
-            GTEST_SKIP() << child.skipped;
+        if (!child.skipped.empty()) {
+            notMade.Add(row.name, child.skipped);
+            continue;
+        }
         ASSERT_EQ(child.failure, "");
 
         const auto converted = std::to_string(static_cast<int>(FileOutcome::Converted));
@@ -191,6 +194,7 @@ TEST_F(AddressSpaceLimit, TheFileWhoseBuffersDoNotFitFailsAndTheRunGoesOn)
                   (std::set<std::string>{"first.bmp", "big.bmp", "last.bmp", OutputName("first", 24, row.transcolor),
                                          OutputName("last", 24, row.transcolor)}));
     }
+    notMade.Report();
 }
 
 // The limit is raised in small steps from below the source's size to above
@@ -212,6 +216,7 @@ TEST_F(AddressSpaceLimit, AtEveryLimitTheFileIsWrittenWholeOrFailsLeavingNothing
         {"TrueColourTo16", 24, "1"},
         {"IndexedTo16", 8, "0"},
     };
+    RowsNotMade notMade;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         TemporaryDirectory directory;
@@ -269,8 +274,10 @@ TEST_F(AddressSpaceLimit, AtEveryLimitTheFileIsWrittenWholeOrFailsLeavingNothing
                                                sameAfterwards ? "same afterwards" : "differs afterwards"});
             return problems;
         });
-        if (!child.skipped.empty())
-            GTEST_SKIP() << child.skipped;
+        if (!child.skipped.empty()) {
+            notMade.Add(row.name, child.skipped);
+            continue;
+        }
         ASSERT_EQ(child.failure, "");
         ASSERT_GE(child.records.size(), 3u);
         std::cout << child.records[0] << " limits left room for the file, " << child.records[1] << " did not\n";
@@ -279,6 +286,7 @@ TEST_F(AddressSpaceLimit, AtEveryLimitTheFileIsWrittenWholeOrFailsLeavingNothing
         EXPECT_EQ(child.records[2], "same afterwards");
         EXPECT_EQ(std::vector<std::string>(child.records.begin() + 3, child.records.end()), std::vector<std::string>{});
     }
+    notMade.Report();
 }
 
 }  // namespace

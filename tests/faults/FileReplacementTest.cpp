@@ -6,11 +6,11 @@
 // umask, gives files to another user and becomes nobody where the case asks;
 // a case that needs the superuser for that is reported as skipped by name
 // where the test does not run as one.
-#include "IsolatedChild.h"
 
-#include "core/driver/ConversionDriver.h"
+#include "driver/ConversionDriver.h"
 #include "shell/IniFile.h"
 #include "tests/driver/FakeDriverShell.h"
+#include "tests/support/IsolatedChild.h"
 #include "tests/support/BmpBuilder.h"
 #include "tests/support/TemporaryDirectory.h"
 
@@ -169,7 +169,7 @@ std::string Write(Writer writer, const fs::path& folder)
         return WriteProfileString(folder / "pirokel.ini", "Option", "Transcolor", "1") ? "replaced" : "refused";
     auto workspace = std::make_unique<ConversionWorkspace>();
     FakeDriverShell shell;
-    shell.colourCountAppended = writer == Writer::Append;
+    shell.naming = writer == Writer::Append ? OutputNaming::AppendCount : OutputNaming::Overwrite;
     const FileOutcome outcome = ConversionDriver(*workspace, shell).ConvertDroppedFile((folder / "photo.bmp").string());
     if (outcome == FileOutcome::Converted)
         return "replaced";
@@ -210,11 +210,11 @@ std::vector<std::string> ReplaceInChild(const Row& row, const fs::path& folder, 
     return {outcome, Entries(folder), Entries(elsewhere)};
 }
 
-// Runs every row in a child of its own; returns the names of the rows that
-// could not be made here, with why.
-std::vector<std::string> RunRows(std::span<const Row> rows, const std::function<void()>& beforeWriting = {})
+// Runs every row in a child of its own; returns the rows that could not be
+// made here.
+RowsNotMade RunRows(std::span<const Row> rows, const std::function<void()>& beforeWriting = {})
 {
-    std::vector<std::string> skipped;
+    RowsNotMade notMade;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         TemporaryDirectory directory;
@@ -228,8 +228,7 @@ std::vector<std::string> RunRows(std::span<const Row> rows, const std::function<
 
         const ChildResult result = RunInChild([&] { return ReplaceInChild(row, folder, elsewhere, beforeWriting); });
         if (!result.skipped.empty()) {
-            skipped.push_back(std::string(row.name) + " (" + result.skipped + ")");
-            std::cout << "skipped " << row.name << ": " << result.skipped << "\n";
+            notMade.Add(row.name, result.skipped);
             continue;
         }
         if (!result.failure.empty() || result.records.size() != 3) {
@@ -243,18 +242,7 @@ std::vector<std::string> RunRows(std::span<const Row> rows, const std::function<
         EXPECT_EQ(result.records[1], FilesOf(row.writer).entriesAfter) << "nothing is left beside the file";
         EXPECT_EQ(result.records[2], row.standing == Standing::Link ? "real" : "");
     }
-    return skipped;
-}
-
-void ReportSkipped(const std::vector<std::string>& skipped)
-{
-    if (skipped.empty() || ::testing::Test::HasFailure())
-        return;
-    std::string names;
-    for (const std::string& name : skipped)
-        names += (names.empty() ? "" : ", ") + name;
-    ::testing::Test::RecordProperty("skipped", names);
-    GTEST_SKIP() << "cases not made here: " << names;
+    return notMade;
 }
 
 const Row replacementRows[] = {
@@ -306,7 +294,7 @@ const Row replacementRows[] = {
 
 TEST(FileReplacement, KeepsPermissionsAndOwnersRefusesWhatMayNotBeWrittenAndHandlesLinksByMode)
 {
-    ReportSkipped(RunRows(replacementRows));
+    RunRows(replacementRows).Report();
 }
 
 TEST(FileReplacement, FailedFlushKeepsTheOnlyCopyAndDoesNotConcernADerivedOutput)
@@ -322,10 +310,10 @@ TEST(FileReplacement, FailedFlushKeepsTheOnlyCopyAndDoesNotConcernADerivedOutput
         {.name = "Settings", .writer = Writer::Settings, .standing = Standing::File,
          .expected = "refused; file 0644 self:self old"},
     };
-    ReportSkipped(RunRows(rows, [] {
+    RunRows(rows, [] {
         if (!FailFlushes())
             throw CannotMakeFault{"no seccomp filter"};
-    }));
+    }).Report();
 }
 
 TEST(FileReplacement, TemporaryNameLeavesRoomForTheLongestName)
@@ -360,7 +348,7 @@ TEST(FileReplacement, TemporaryNameLeavesRoomForTheLongestName)
 
         auto workspace = std::make_unique<ConversionWorkspace>();
         FakeDriverShell shell;
-        shell.colourCountAppended = row.writer == Writer::Append;
+        shell.naming = row.writer == Writer::Append ? OutputNaming::AppendCount : OutputNaming::Overwrite;
         EXPECT_EQ(ConversionDriver(*workspace, shell).ConvertDroppedFile(source.string()), FileOutcome::Converted)
             << shell.calls.back();
         EXPECT_EQ(Entries(directory.path()), row.writer == Writer::Append ? source.filename().string() + " " +

@@ -7,10 +7,10 @@
 // Faults that need the superuser's powers, or limits the test process must
 // keep, are made in a forked child (see IsolatedChild.h), in whichever way
 // this system allows; the test is skipped only when none does.
-#include "IsolatedChild.h"
 
-#include "core/driver/ConversionDriver.h"
+#include "driver/ConversionDriver.h"
 #include "tests/driver/FakeDriverShell.h"
+#include "tests/support/IsolatedChild.h"
 #include "tests/support/BmpBuilder.h"
 #include "tests/support/TemporaryDirectory.h"
 
@@ -84,7 +84,7 @@ const Source photo{"photo.bmp", &trueColour};
 const Source picture8{"y.bmp", &indexed};
 
 struct Setting {
-    bool appendCount;
+    OutputNaming naming;
     const char* transcolor;
 };
 
@@ -92,7 +92,7 @@ Drop DropFile(const fs::path& path, const Setting& setting, std::function<void(i
 {
     auto workspace = std::make_unique<ConversionWorkspace>();
     FakeDriverShell shell;
-    shell.colourCountAppended = setting.appendCount;
+    shell.naming = setting.naming;
     shell.transcolor = {setting.transcolor};
     int point = 0;
     shell.onEvents = [&] {
@@ -166,7 +166,7 @@ int BitCountOfSource(const Source& source) { return (*source.bytes)[28]; }
 
 std::string OutputName(const Source& source, const Setting& setting)
 {
-    if (!setting.appendCount)
+    if (setting.naming == OutputNaming::Overwrite)
         return source.name;
     const bool sixteen = BitCountOfSource(source) == 8 || std::string(setting.transcolor) != "0";
     return Stem(source.name) + (sixteen ? "16.bmp" : "256.bmp");
@@ -189,10 +189,10 @@ struct WriteFaultRow {
 };
 
 const WriteFaultRow writeFaultRows[] = {
-    {"TrueColourTo256Appended", photo, {true, "0"}},
-    {"TrueColourTo16Overwriting", photo, {false, "1"}},
-    {"IndexedAppended", picture8, {true, "0"}},
-    {"IndexedOverwriting", picture8, {false, "0"}},
+    {"TrueColourTo256Appended", photo, {OutputNaming::AppendCount, "0"}},
+    {"TrueColourTo16Overwriting", photo, {OutputNaming::Overwrite, "1"}},
+    {"IndexedAppended", picture8, {OutputNaming::AppendCount, "0"}},
+    {"IndexedOverwriting", picture8, {OutputNaming::Overwrite, "0"}},
 };
 
 // The write failed: the file's line and the failure's line, and the directory
@@ -207,6 +207,7 @@ void ExpectNothingLost(const Drop& drop, const WriteFaultRow& row, std::map<std:
 
 TEST(OutputFaults, UnwritableDirectoryLosesNothing)
 {
+    RowsNotMade notMade;
     for (const WriteFaultRow& row : writeFaultRows) {
         SCOPED_TRACE(row.name);
         TemporaryDirectory directory;
@@ -231,17 +232,20 @@ TEST(OutputFaults, UnwritableDirectoryLosesNothing)
             }
             return DropFile(source, row.setting);
         });
-        if (!child.skipped.empty())
-            GTEST_SKIP() << "cannot make the fault here: " << child.skipped;
+        if (!child.skipped.empty()) {
+            notMade.Add(row.name, child.skipped);
+            continue;
+        }
         if (child.drop)
             ExpectNothingLost(*child.drop, row);
     }
+    notMade.Report();
 }
 
 TEST(OutputFaults, DirectoryAtTheOutputPathLosesNothing)
 {
     for (const WriteFaultRow& row : writeFaultRows) {
-        if (!row.setting.appendCount)
+        if (row.setting.naming == OutputNaming::Overwrite)
             continue;
         SCOPED_TRACE(row.name);
         TemporaryDirectory directory;
@@ -261,7 +265,7 @@ TEST(OutputFaults, DirectoryAtTheOutputPathLosesNothing)
 TEST(OutputFaults, FullDiskLosesNothing)
 {
     enum class Limit { SmallTmpfs, FileSizeLimit };
-    int made = 0;
+    RowsNotMade notMade;
     for (const Limit limit : {Limit::SmallTmpfs, Limit::FileSizeLimit}) {
         for (const WriteFaultRow& row : writeFaultRows) {
             SCOPED_TRACE(row.name);
@@ -296,24 +300,23 @@ TEST(OutputFaults, FullDiskLosesNothing)
                 drop.files.erase("filler");
                 return drop;
             });
-            // One way of filling the disk is enough where the other is not allowed.
             if (!child.skipped.empty()) {
-                std::cout << "not made: " << child.skipped << "\n";
+                notMade.Add(std::string(row.name) + (limit == Limit::SmallTmpfs ? ", small tmpfs" : ", file-size limit"),
+                            child.skipped);
                 continue;
             }
-            ++made;
             if (child.drop)
                 ExpectNothingLost(*child.drop, row);
         }
     }
-    if (made == 0)
-        GTEST_SKIP() << "cannot fill a disk here";
+    notMade.Report();
 }
 
 TEST(OutputFaults, FailedRenameOverTheSourceKeepsTheSource)
 {
+    RowsNotMade notMade;
     for (const WriteFaultRow& row : writeFaultRows) {
-        if (row.setting.appendCount)
+        if (row.setting.naming == OutputNaming::AppendCount)
             continue;
         SCOPED_TRACE(row.name);
         TemporaryDirectory directory;
@@ -333,11 +336,14 @@ TEST(OutputFaults, FailedRenameOverTheSourceKeepsTheSource)
             }
             return DropFile(source, row.setting);
         });
-        if (!child.skipped.empty())
-            GTEST_SKIP() << "cannot make the fault here: " << child.skipped;
+        if (!child.skipped.empty()) {
+            notMade.Add(row.name, child.skipped);
+            continue;
+        }
         if (child.drop)
             ExpectNothingLost(*child.drop, row);
     }
+    notMade.Report();
 }
 
 TEST(SourceFaults, SourceChangedBetweenItsHeaderReadAndItsLoadLosesNothing)
@@ -351,16 +357,16 @@ TEST(SourceFaults, SourceChangedBetweenItsHeaderReadAndItsLoadLosesNothing)
         std::map<std::string, std::string> filesAfter;
     };
     const Row rows[] = {
-        {"DeletedWhileOverwriting", {false, "0"}, [](const fs::path& path) { fs::remove(path); },
+        {"DeletedWhileOverwriting", {OutputNaming::Overwrite, "0"}, [](const fs::path& path) { fs::remove(path); },
          "は読み込めません。", {}},
-        {"ReplacedByADirectory", {true, "0"}, [](const fs::path& path) {
+        {"ReplacedByADirectory", {OutputNaming::AppendCount, "0"}, [](const fs::path& path) {
              fs::remove(path);
              fs::create_directory(path);
          },
          "は読み込めません。", {{"photo.bmp", directoryMark}}},
-        {"ReplacedByAnEightBitFile", {false, "0"}, [](const fs::path& path) { WriteFile(path, indexed); },
+        {"ReplacedByAnEightBitFile", {OutputNaming::Overwrite, "0"}, [](const fs::path& path) { WriteFile(path, indexed); },
          "は対応していない形式です。", {{"photo.bmp", Text(indexed)}}},
-        {"ReplacedByAFourBitFile", {true, "1"}, [&](const fs::path& path) { WriteFile(path, fourBit); },
+        {"ReplacedByAFourBitFile", {OutputNaming::AppendCount, "1"}, [&](const fs::path& path) { WriteFile(path, fourBit); },
          "は対応していない形式です。", {{"photo.bmp", Text(fourBit)}}},
     };
     for (const Row& row : rows) {
@@ -391,7 +397,7 @@ TEST(SourceFaults, NamedPipeNamedLikeABitmapIsRefusedWithoutWaiting)
     const ChildDrop child = DropInChild(
         [&](std::string& how) {
             how = "a named pipe";
-            return DropFile(pipe, {true, "0"});
+            return DropFile(pipe, {OutputNaming::AppendCount, "0"});
         },
         10);
 
@@ -408,11 +414,11 @@ TEST(SourceFaults, SourceReplacedByAnotherPictureConvertsWhatTheLoadFinds)
     WriteFile(directory / "photo.bmp", trueColour);
     WriteFile(reference / "photo.bmp", other);
 
-    const Drop drop = DropFile(directory / "photo.bmp", {true, "0"}, [&](int point) {
+    const Drop drop = DropFile(directory / "photo.bmp", {OutputNaming::AppendCount, "0"}, [&](int point) {
         if (point == 2)
             WriteFile(directory / "photo.bmp", other);
     });
-    const Drop direct = DropFile(reference / "photo.bmp", {true, "0"});
+    const Drop direct = DropFile(reference / "photo.bmp", {OutputNaming::AppendCount, "0"});
 
     EXPECT_EQ(drop.outcome, FileOutcome::Converted);
     EXPECT_EQ(drop.lines, direct.lines);

@@ -2,10 +2,10 @@
 // 4 GB sparse file. Memory is bounded by the picture and never by the file's
 // length, and a code past the last row ends the read at once, so the drop
 // works in a child whose address space is limited to a fraction of the file.
-#include "IsolatedChild.h"
 
-#include "core/driver/ConversionDriver.h"
+#include "driver/ConversionDriver.h"
 #include "tests/driver/FakeDriverShell.h"
+#include "tests/support/IsolatedChild.h"
 #include "tests/support/BmpBuilder.h"
 #include "tests/support/TemporaryDirectory.h"
 
@@ -69,6 +69,7 @@ TEST(LongRunLengthData, FourGigabyteSparseFileWorksInALimitedAddressSpace)
         // The end-of-bitmap mark ends the data; what follows is never read.
         {"pixel, end of line and end of bitmap", {1, 7, 0, 0, 0, 1}, FileOutcome::Converted, {fileLine}, {"tail.bmp", "tail16.bmp"}},
     };
+    RowsNotMade notMade;
     for (const TailRow& row : rows) {
         SCOPED_TRACE(row.name);
         TemporaryDirectory directory;
@@ -88,8 +89,10 @@ TEST(LongRunLengthData, FourGigabyteSparseFileWorksInALimitedAddressSpace)
                     records.push_back(call);
             return records;
         });
-        if (!result.skipped.empty())
-            GTEST_SKIP() << result.skipped;
+        if (!result.skipped.empty()) {
+            notMade.Add(row.name, result.skipped);
+            continue;
+        }
         ASSERT_EQ(result.failure, "");
         ASSERT_FALSE(result.records.empty());
         EXPECT_EQ(result.records.front(), std::to_string(static_cast<int>(row.outcome)));
@@ -102,6 +105,7 @@ TEST(LongRunLengthData, FourGigabyteSparseFileWorksInALimitedAddressSpace)
         EXPECT_EQ(files, row.files);
         EXPECT_EQ(fs::file_size(source), fileLength) << "the source is left as it was";
     }
+    notMade.Report();
 }
 
 }  // namespace

@@ -3,10 +3,10 @@
 // defaults where nothing can; a write that cannot be made leaves the file as
 // it was, without a word; and a true-colour file dropped meanwhile converts
 // as the setting read says.
-#include "IsolatedChild.h"
 
-#include "core/driver/ConversionDriver.h"
-#include "shell/Settings.h"
+#include "driver/ConversionDriver.h"
+#include "shell/IniSettings.h"
+#include "tests/support/IsolatedChild.h"
 #include "tests/support/BmpBuilder.h"
 #include "tests/support/TemporaryDirectory.h"
 
@@ -31,13 +31,12 @@ const std::string directoryMark = "<directory>";
 
 // The driver's view of the shell, with the settings read from the file.
 struct SettingsShell final : DriverShell {
-    explicit SettingsShell(Settings& settings) : settings(settings) {}
+    explicit SettingsShell(Settings& store) : settings(store) {}
     Settings& settings;
     std::vector<std::string> lines;
 
     bool ColourCountAppended() override { return true; }
-    void AddLogLine(const std::string& text) override { lines.push_back(text); }
-    void AddLogLineKeepingSelection(const std::string& text) override { lines.push_back(text); }
+    void AddLogLine(const std::string& text, LogSelection) override { lines.push_back(text); }
     void ProcessPendingEvents() override {}
     std::string ReadSetting(const std::string& section, const std::string& key) override
     {
@@ -109,17 +108,8 @@ TEST(SettingsFileFaults, ReadOnlyFileIsReadAndKeptAsItWas)
         fs::permissions(path, fs::perms::all);
     fs::permissions(directory / "pirokel.ini", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
 
-    const ChildResult result = RunInChild([&] {
-        if (::geteuid() == 0) {
-            const uid_t nobody = 65534;
-            for (const fs::path& path : {directory.path(), pictures.path(), directory / "pirokel.ini"})
-                if (::chown(path.c_str(), nobody, nobody) != 0)
-                    throw CannotMakeFault{"cannot give the files to nobody"};
-            if (!BecomeNobody())
-                throw CannotMakeFault{"cannot become nobody"};
-        }
-        return UseSettings(directory.path(), pictures.path());
-    });
+    const ChildResult result = RunBoundByPermissions({directory.path(), pictures.path(), directory / "pirokel.ini"},
+                                                     [&] { return UseSettings(directory.path(), pictures.path()); });
     if (!result.skipped.empty())
         GTEST_SKIP() << result.skipped;
     ASSERT_EQ(result.failure, "");

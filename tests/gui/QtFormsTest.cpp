@@ -2,7 +2,7 @@
 // behaviour and settings: drops, the popup menu, the strip and the About box.
 #include "shell/DiscPictures.h"
 #include "shell/Form1.h"
-#include "shell/Settings.h"
+#include "shell/IniSettings.h"
 #include "shell/qt/QtForms.h"
 #include "shell/qt/QtPopupMenu.h"
 #include "tests/support/BmpBuilder.h"
@@ -99,7 +99,7 @@ int Mismatches(const QImage& image, const RgbaImage& picture)
     int mismatches = 0;
     for (int y = 0; y < picture.height; ++y)
         for (int x = 0; x < picture.width; ++x) {
-            const std::uint8_t* p = &picture.pixels[(static_cast<std::size_t>(y) * picture.width + x) * 4];
+            const auto p = picture.At(x, y);
             if (p[3] != 0 && image.pixelColor(x, y) != QColor(p[0], p[1], p[2]))
                 ++mismatches;
         }
@@ -205,9 +205,9 @@ TEST_F(QtFormsTest, PicturesAreDrawnFromTheirShapesAtTheDevicePixelRatio)
     for (const qreal ratio : {1.0, 2.0, 1.5}) {
         const int side = static_cast<int>(32 * ratio);
         EXPECT_EQ(Mismatches(Rendered(disc, ratio), DrawDisc(DiscState::Idle, side)), 0) << "idle at " << ratio;
-        forms.ShowBusyPicture(true);
+        forms.SetBusyPicture(Visibility::Shown);
         EXPECT_EQ(Mismatches(Rendered(disc, ratio), DrawDisc(DiscState::Busy, side)), 0) << "busy at " << ratio;
-        forms.ShowBusyPicture(false);
+        forms.SetBusyPicture(Visibility::Hidden);
     }
     QTimer::singleShot(0, [&] {
         QWidget* box = QApplication::activeModalWidget();

@@ -124,34 +124,34 @@ void FakeForms::SetFocus(FormId form)
     journal.push_back("SetFocus " + FormName(form));
 }
 
-void FakeForms::ShowBusyPicture(bool shown)
+void FakeForms::SetBusyPicture(Visibility visibility)
 {
-    journal.push_back(shown ? "ShowBusyPicture on" : "ShowBusyPicture off");
-    busyPictureShown = shown;
+    busyPictureShown = visibility == Visibility::Shown;
+    journal.push_back(busyPictureShown ? "SetBusyPicture Shown" : "SetBusyPicture Hidden");
 }
 
-void FakeForms::AddListLine(const std::string& text)
+void FakeForms::AddLogLine(const std::string& text)
 {
-    journal.push_back("AddListLine " + text);
+    journal.push_back("AddLogLine " + text);
     if (!m_states[FormId::Form2].loaded)
         journal.push_back("list used while Form2 is not loaded");
     listLines.push_back(text);
 }
 
-void FakeForms::SelectListLine(int index)
+void FakeForms::SelectLogLine(int index)
 {
-    journal.push_back("SelectListLine " + std::to_string(index));
+    journal.push_back("SelectLogLine " + std::to_string(index));
     selectedLine = index;
 }
 
-void FakeForms::ClearList()
+void FakeForms::ClearLog()
 {
-    journal.push_back("ClearList");
+    journal.push_back("ClearLog");
     listLines.clear();
     selectedLine = -1;
 }
 
-int FakeForms::ListLineCount()
+int FakeForms::LogLineCount()
 {
     return static_cast<int>(listLines.size());
 }

@@ -1,5 +1,6 @@
 #include "shell/IniFile.h"
 
+#include "tests/support/IsolatedChild.h"
 #include "tests/support/TemporaryDirectory.h"
 
 #include "tests/support/BmpBuilder.h"
@@ -10,10 +11,6 @@
 #include <iterator>
 #include <sstream>
 #include <string>
-
-#ifndef _WIN32
-#include <unistd.h>
-#endif
 
 namespace pirokel {
 namespace {
@@ -277,16 +274,20 @@ TEST_F(IniFileTest, ReplacedFileKeepsItsPermissions)
     EXPECT_EQ(fs::status(m_file).permissions(), fs::perms::owner_read | fs::perms::owner_write);
 }
 
-#ifndef _WIN32
-// The permission checks mean nothing to the superuser, who may read anything.
+// Permission bits do not bind the superuser: as root the reads and writes are
+// made by nobody, in a child, with the folder and the file its own.
 TEST_F(IniFileTest, UnreadableFileReadsAsDefaultAndIsNotOverwritten)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "permissions do not bind the superuser";
     WriteBytes(m_file, "[Option]\nTranscolor=1\n");
     fs::permissions(m_file, fs::perms::none);
-    EXPECT_EQ(ReadProfileString(m_file, "Option", "Transcolor", "d", 512), "d");
-    EXPECT_FALSE(WriteProfileString(m_file, "Option", "FileName", "0"));
+    const test::ChildResult child = test::RunBoundByPermissions({m_directory.path(), m_file}, [&] {
+        return std::vector<std::string>{ReadProfileString(m_file, "Option", "Transcolor", "d", 512),
+                                        WriteProfileString(m_file, "Option", "FileName", "0") ? "written" : "not written"};
+    });
+    if (!child.skipped.empty())
+        GTEST_SKIP() << child.skipped;
+    ASSERT_EQ(child.failure, "");
+    EXPECT_EQ(child.records, (std::vector<std::string>{"d", "not written"}));
     fs::permissions(m_file, fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(ReadBytes(m_file), "[Option]\nTranscolor=1\n");
     EXPECT_EQ(EntryCount(m_directory.path()), 1u);
@@ -294,16 +295,19 @@ TEST_F(IniFileTest, UnreadableFileReadsAsDefaultAndIsNotOverwritten)
 
 TEST_F(IniFileTest, FailedWriteInAReadOnlyDirectoryKeepsTheFile)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "permissions do not bind the superuser";
     WriteBytes(m_file, "[Option]\nTranscolor=1\n");
     fs::permissions(m_directory.path(), fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_FALSE(WriteProfileString(m_file, "Option", "Transcolor", "0"));
+    const test::ChildResult child = test::RunBoundByPermissions({m_directory.path(), m_file}, [&] {
+        return std::vector<std::string>{WriteProfileString(m_file, "Option", "Transcolor", "0") ? "written" : "not written"};
+    });
     fs::permissions(m_directory.path(), fs::perms::owner_all);
+    if (!child.skipped.empty())
+        GTEST_SKIP() << child.skipped;
+    ASSERT_EQ(child.failure, "");
+    EXPECT_EQ(child.records, (std::vector<std::string>{"not written"}));
     EXPECT_EQ(ReadBytes(m_file), "[Option]\nTranscolor=1\n");
     EXPECT_EQ(EntryCount(m_directory.path()), 1u);
 }
-#endif
 
 }  // namespace
 }  // namespace pirokel

@@ -1,4 +1,4 @@
-#include "shell/Settings.h"
+#include "shell/IniSettings.h"
 
 #include "tests/support/TemporaryDirectory.h"
 

@@ -6,6 +6,8 @@
 #include "shell/WindowOutline.h"
 #include "shell/WindowShaping.h"
 
+#include "core/LittleEndian.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,17 +20,6 @@ namespace {
 using test::FakeForms;
 using test::ProgramEnded;
 
-std::uint32_t U32(const RegionRecord& record, std::size_t offset)
-{
-    return record[offset] | record[offset + 1] << 8 | record[offset + 2] << 16 | static_cast<std::uint32_t>(record[offset + 3]) << 24;
-}
-
-void PutU32(RegionRecord& record, std::size_t offset, std::uint32_t value)
-{
-    for (std::size_t i = 0; i < 4; ++i)
-        record[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
 RegionData LoadedRegionData()
 {
     RegionData regionData{};
@@ -40,21 +31,21 @@ TEST(WindowOutlineTest, RecordZeroIsLaidOutAsTheRegionRecord)
 {
     const RegionData regionData = LoadedRegionData();
     const RegionRecord& record = regionData[0];
-    EXPECT_EQ(U32(record, 0), 32u);
-    EXPECT_EQ(U32(record, 4), 1u);
-    EXPECT_EQ(U32(record, 8), 16u);
-    EXPECT_EQ(U32(record, 12), 256u);
-    EXPECT_EQ(U32(record, 16), 0u);
-    EXPECT_EQ(U32(record, 20), 1u);
-    EXPECT_EQ(U32(record, 24), 30u);
-    EXPECT_EQ(U32(record, 28), 32u);
+    EXPECT_EQ(ReadU32(record, 0), 32u);
+    EXPECT_EQ(ReadU32(record, 4), 1u);
+    EXPECT_EQ(ReadU32(record, 8), 16u);
+    EXPECT_EQ(ReadU32(record, 12), 256u);
+    EXPECT_EQ(ReadU32(record, 16), 0u);
+    EXPECT_EQ(ReadU32(record, 20), 1u);
+    EXPECT_EQ(ReadU32(record, 24), 30u);
+    EXPECT_EQ(ReadU32(record, 28), 32u);
     // Rectangle 8, the widest band, and the last one.
-    EXPECT_EQ(U32(record, 32 + 8 * 16 + 0), 0u);
-    EXPECT_EQ(U32(record, 32 + 8 * 16 + 4), 10u);
-    EXPECT_EQ(U32(record, 32 + 8 * 16 + 8), 30u);
-    EXPECT_EQ(U32(record, 32 + 8 * 16 + 12), 24u);
-    EXPECT_EQ(U32(record, 32 + 15 * 16 + 0), 5u);
-    EXPECT_EQ(U32(record, 32 + 15 * 16 + 12), 32u);
+    EXPECT_EQ(ReadU32(record, 32 + 8 * 16 + 0), 0u);
+    EXPECT_EQ(ReadU32(record, 32 + 8 * 16 + 4), 10u);
+    EXPECT_EQ(ReadU32(record, 32 + 8 * 16 + 8), 30u);
+    EXPECT_EQ(ReadU32(record, 32 + 8 * 16 + 12), 24u);
+    EXPECT_EQ(ReadU32(record, 32 + 15 * 16 + 0), 5u);
+    EXPECT_EQ(ReadU32(record, 32 + 15 * 16 + 12), 32u);
     for (std::size_t offset = 32 + 16 * 16; offset < regionRecordSize; ++offset)
         EXPECT_EQ(record[offset], 0) << "the 17th rectangle stays zero, offset " << offset;
     EXPECT_EQ(regionData[1], RegionRecord{}) << "record 1 is never filled";
@@ -62,6 +53,21 @@ TEST(WindowOutlineTest, RecordZeroIsLaidOutAsTheRegionRecord)
     const auto region = CreateRegionFromData(record, 288);
     ASSERT_TRUE(region);
     EXPECT_EQ(*region, std::vector<PixelRectangle>(discOutline.begin(), discOutline.end()));
+}
+
+TEST(WindowOutlineTest, ARegionRecordIsBoundedByItsRectanglesAndReadsBackAsThem)
+{
+    // An outline drawn at another scale, in no order of its bands.
+    const std::vector<PixelRectangle> rectangles = {{4, 2, 9, 3}, {-1, 5, 6, 8}, {2, 3, 12, 5}};
+    const std::vector<std::uint8_t> record = RegionRecordOf(rectangles);
+    ASSERT_EQ(record.size(), 32u + 3 * 16);
+    EXPECT_EQ(ReadU32(record, 8), 3u);
+    EXPECT_EQ(ReadU32(record, 12), 48u);
+    EXPECT_EQ((std::array{ReadI32(record, 16), ReadI32(record, 20), ReadI32(record, 24), ReadI32(record, 28)}),
+              (std::array{-1, 2, 12, 8}));
+    const auto region = CreateRegionFromData(record, record.size());
+    ASSERT_TRUE(region);
+    EXPECT_EQ(*region, rectangles);
 }
 
 TEST(WindowOutlineTest, MalformedRecordsAreRefusedLikeTheRegionCallRefusesThem)
@@ -72,11 +78,11 @@ TEST(WindowOutlineTest, MalformedRecordsAreRefusedLikeTheRegionCallRefusesThem)
         std::uint64_t byteCount;
     };
     const Row rows[] = {
-        {"header size 0", [](RegionRecord& r) { PutU32(r, 0, 0); }, 288},
-        {"header size 40", [](RegionRecord& r) { PutU32(r, 0, 40); }, 288},
-        {"type other than rectangles", [](RegionRecord& r) { PutU32(r, 4, 2); }, 288},
-        {"more rectangles than the byte count holds", [](RegionRecord& r) { PutU32(r, 8, 17); }, 288},
-        {"a count so large that its size wraps", [](RegionRecord& r) { PutU32(r, 8, 0x10000000); }, 288},
+        {"header size 0", [](RegionRecord& r) { WriteU32(r, 0, 0); }, 288},
+        {"header size 40", [](RegionRecord& r) { WriteU32(r, 0, 40); }, 288},
+        {"type other than rectangles", [](RegionRecord& r) { WriteU32(r, 4, 2); }, 288},
+        {"more rectangles than the byte count holds", [](RegionRecord& r) { WriteU32(r, 8, 17); }, 288},
+        {"a count so large that its size wraps", [](RegionRecord& r) { WriteU32(r, 8, 0x10000000); }, 288},
         {"byte count shorter than the header", [](RegionRecord&) {}, 31},
         {"byte count beyond the record", [](RegionRecord&) {}, 305},
     };
@@ -90,11 +96,11 @@ TEST(WindowOutlineTest, MalformedRecordsAreRefusedLikeTheRegionCallRefusesThem)
     // without area, which add nothing.
     RegionRecord record = LoadedRegionData()[0];
     EXPECT_EQ(CreateRegionFromData(record, 304)->size(), 16u);
-    PutU32(record, 8, 0);
+    WriteU32(record, 8, 0);
     EXPECT_TRUE(CreateRegionFromData(record, 32)->empty());
-    PutU32(record, 8, 2);
-    PutU32(record, 32 + 8, 7);  // right equal to left
-    PutU32(record, 48, 30);     // left beyond right
+    WriteU32(record, 8, 2);
+    WriteU32(record, 32 + 8, 7);  // right equal to left
+    WriteU32(record, 48, 30);     // left beyond right
     EXPECT_TRUE(CreateRegionFromData(record, 64)->empty());
 }
 
@@ -116,7 +122,7 @@ TEST(WindowOutlineTest, EachShapingFailureEndsTheProgramAfterItsMessage)
     {
         FakeForms forms;
         RegionData regionData = LoadedRegionData();
-        PutU32(regionData[0], 12, 512);  // nRgnSize reaching past the record
+        WriteU32(regionData[0], 12, 512);  // nRgnSize reaching past the record
         EXPECT_THROW(
             {
                 try {
@@ -176,7 +182,7 @@ RgbaImage TablePicture(DiscState state)
                 continue;
             const bool rim = !inTable(x - 1, y) || !inTable(x + 1, y) || !inTable(x, y - 1) || !inTable(x, y + 1);
             const design::Colour colour = rim ? design::Colour{0, 0, 128} : quarters[(y < 16 ? 0 : 2) + (x < 15 ? 0 : 1)];
-            std::uint8_t* pixel = &image.pixels[(y * 32 + x) * 4];
+            const auto pixel = image.At(x, y);
             pixel[0] = colour.red;
             pixel[1] = colour.green;
             pixel[2] = colour.blue;
@@ -192,7 +198,7 @@ std::vector<PixelRectangle> OpaquePixels(const RgbaImage& image)
     std::vector<PixelRectangle> rows;
     for (int y = 0; y < image.height; ++y)
         for (int x = 0; x < image.width; ++x)
-            if (image.pixels[(static_cast<std::size_t>(y) * image.width + x) * 4 + 3] != 0) {
+            if (image.At(x, y)[3] != 0) {
                 if (!rows.empty() && rows.back().top == y && rows.back().right == x)
                     ++rows.back().right;
                 else
@@ -236,7 +242,7 @@ TEST(DiscPicturesTest, AtAnySizeTheOutlineFitsThePictureAndTheRimKeepsItsProport
         // The rim's width on the left edge, across the middle row.
         const int middle = side / 2;
         int rim = 0;
-        while (rim < side && picture.pixels[(static_cast<std::size_t>(middle) * side + rim) * 4 + 2] == 128)
+        while (rim < side && picture.At(rim, middle)[2] == 128)
             ++rim;
         EXPECT_EQ(rim, std::max(1, side / 32)) << side;
     }
@@ -244,7 +250,7 @@ TEST(DiscPicturesTest, AtAnySizeTheOutlineFitsThePictureAndTheRimKeepsItsProport
     // drawn from shapes it is a straight line of one pixel per row.
     const std::vector<PixelRectangle> rows = RowsOf(ScaledOutline(table, 2));
     for (int y = 5; y < 14; ++y)
-        EXPECT_EQ(rows[y - 2].left - rows[y - 1].left, 1) << "row " << y;
+        EXPECT_EQ(rows[static_cast<std::size_t>(y - 2)].left - rows[static_cast<std::size_t>(y - 1)].left, 1) << "row " << y;
 }
 
 TEST(DiscPicturesTest, AnOutlineNotMadeOfBandsIsScaledRectangleByRectangle)

@@ -9,21 +9,9 @@
 
 namespace pirokel::test {
 
-void AppendU16(Bytes& bytes, std::uint16_t value)
-{
-    bytes.push_back(static_cast<std::uint8_t>(value));
-    bytes.push_back(static_cast<std::uint8_t>(value >> 8));
-}
-
-void AppendU32(Bytes& bytes, std::uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
-
 Picture MakePicture(int width, int height, Colour fill)
 {
-    return {width, height, std::vector<Colour>(static_cast<std::size_t>(width) * height, fill)};
+    return {width, height, std::vector<Colour>(static_cast<std::size_t>(width * height), fill)};
 }
 
 Bytes InfoHeaderBytes(const BITMAPINFOHEADER& h)
@@ -77,7 +65,7 @@ void Append(Bytes& to, const Bytes& from) { to.insert(to.end(), from.begin(), fr
 Bytes TrueColourBmp(const Picture& picture)
 {
     const auto stride = static_cast<std::size_t>(TrueColourStride(picture.width));
-    const auto imageSize = static_cast<std::uint32_t>(stride * picture.height);
+    const auto imageSize = static_cast<std::uint32_t>(stride * static_cast<std::size_t>(picture.height));
     Bytes bytes = FileHeaderBytes(54 + imageSize, 54);
     Append(bytes, InfoHeaderBytes(Header(picture.width, picture.height, 24, imageSize)));
     for (int row = picture.height - 1; row >= 0; --row) {
@@ -96,7 +84,7 @@ Bytes TrueColourBmp(const Picture& picture)
 Bytes IndexedBmp(int width, int height, const std::vector<RGBQUAD>& table, const std::vector<std::uint8_t>& indices)
 {
     const auto stride = static_cast<std::size_t>(IndexedStride(width));
-    const auto imageSize = static_cast<std::uint32_t>(stride * height);
+    const auto imageSize = static_cast<std::uint32_t>(stride * static_cast<std::size_t>(height));
     Bytes bytes = FileHeaderBytes(1078 + imageSize, 1078);
     Append(bytes, InfoHeaderBytes(Header(width, height, 8, imageSize)));
     for (std::size_t i = 0; i < 256; ++i) {
@@ -106,7 +94,7 @@ Bytes IndexedBmp(int width, int height, const std::vector<RGBQUAD>& table, const
     for (int row = height - 1; row >= 0; --row) {
         const std::size_t start = bytes.size();
         for (int x = 0; x < width; ++x)
-            bytes.push_back(indices[static_cast<std::size_t>(row) * width + x]);
+            bytes.push_back(indices[static_cast<std::size_t>(row * width + x)]);
         bytes.resize(start + stride, 0);
     }
     return bytes;
@@ -123,7 +111,7 @@ Bytes MaskedBmp(const MaskedForm& form, int width, int height, const std::vector
 {
     const std::size_t bytesPerPixel = form.bitCount / 8;
     const std::size_t stride = (static_cast<std::size_t>(width) * form.bitCount + 31) / 32 * 4;
-    const auto imageSize = static_cast<std::uint32_t>(stride * height);
+    const auto imageSize = static_cast<std::uint32_t>(stride * static_cast<std::size_t>(height));
     const std::int32_t storedHeight = form.topDown ? -height : height;
 
     Bytes info;
@@ -163,9 +151,11 @@ Bytes MaskedBmp(const MaskedForm& form, int width, int height, const std::vector
         const int row = form.topDown ? stored : height - 1 - stored;
         const std::size_t start = bytes.size();
         for (int x = 0; x < width; ++x) {
-            const std::uint32_t pixel = pixels[static_cast<std::size_t>(row) * width + x];
-            for (std::size_t i = 0; i < bytesPerPixel; ++i)
-                bytes.push_back(static_cast<std::uint8_t>(pixel >> (8 * i)));
+            const std::uint32_t pixel = pixels[static_cast<std::size_t>(row * width + x)];
+            if (bytesPerPixel == 4)
+                AppendU32(bytes, pixel);
+            else
+                AppendU16(bytes, static_cast<std::uint16_t>(pixel));
         }
         bytes.resize(start + stride, 0);
     }

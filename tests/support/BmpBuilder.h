@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/BitmapRecords.h"
+#include "core/LittleEndian.h"
 
 #include <array>
 #include <cstdint>
@@ -13,9 +14,6 @@ namespace pirokel::test {
 
 using Bytes = std::vector<std::uint8_t>;
 
-void AppendU16(Bytes& bytes, std::uint16_t value);
-void AppendU32(Bytes& bytes, std::uint32_t value);
-
 struct Colour {
     std::uint8_t red = 0, green = 0, blue = 0;
     friend bool operator==(const Colour&, const Colour&) = default;
@@ -26,8 +24,8 @@ struct Picture {
     int width = 0;
     int height = 0;
     std::vector<Colour> pixels;  // row-major, top row first
-    Colour& at(int x, int y) { return pixels[static_cast<std::size_t>(y) * width + x]; }
-    const Colour& at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+    Colour& at(int x, int y) { return pixels[static_cast<std::size_t>(y * width + x)]; }
+    const Colour& at(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
 };
 Picture MakePicture(int width, int height, Colour fill = {});
 

@@ -107,7 +107,7 @@ TEST_F(ProgramTest, OverwriteReplacesTheSourceButNotAReadOnlyOne)
     SetFileAttributesW((directory / L"kept.bmp").c_str(), FILE_ATTRIBUTE_NORMAL);
     std::size_t entries = 0;
     for (const auto& entry : std::filesystem::directory_iterator(directory.path()))
-        entries += entry.path().filename().wstring().starts_with(L".pirokel-") ? 100 : 1;
+        entries += entry.path().filename().wstring().starts_with(L".pirokel-") ? 100u : 1u;
     EXPECT_EQ(entries, 4u) << "the program, its settings and the two pictures; no temporary file";
 }
 

@@ -7,7 +7,6 @@
 #include "shell/Form1.h"
 #include "shell/WindowOutline.h"
 #include "shell/win32/ProfileSettings.h"
-#include "shell/win32/RegionRecord.h"
 #include "shell/win32/TextEncoding.h"
 #include "shell/win32/Win32Forms.h"
 #include "shell/win32/WindowClasses.h"
@@ -54,7 +53,7 @@ Lines ListLines(HWND list)
 {
     Lines lines;
     const int count = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0));
-    for (int i = 0; i < count; ++i) {
+    for (WPARAM i = 0; i < static_cast<WPARAM>(count); ++i) {
         std::wstring text(static_cast<std::size_t>(SendMessageW(list, LB_GETTEXTLEN, i, 0)) + 1, L'\0');
         text.resize(static_cast<std::size_t>(SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text.data()))));
         lines.push_back(Utf8FromWide(text));
@@ -97,7 +96,8 @@ void PressKeys(HWND window, std::initializer_list<WPARAM> keys)
 {
     for (WPARAM key : keys) {
         PostMessageW(window, WM_KEYDOWN, key, 1);
-        PostMessageW(window, WM_KEYUP, key, 0xC0000001);
+        // The previous key state and the transition bits set, as for a key released.
+        PostMessageW(window, WM_KEYUP, key, static_cast<LPARAM>(0xC0000001u));
     }
 }
 
@@ -109,7 +109,7 @@ Lines MenuMarks(HMENU root)
     for (int group = 0; group < 3; ++group) {
         HMENU submenu = GetSubMenu(root, group);
         std::string mark;
-        for (int item = 0; item < 2; ++item)
+        for (UINT item = 0; item < 2; ++item)
             mark += (GetMenuState(submenu, item, MF_BYPOSITION) & MF_CHECKED) ? "x" : "-";
         marks.push_back(mark);
     }
@@ -227,7 +227,7 @@ protected:
             visit.marks = MenuMarks(root);
             for (int item = 0; item < GetMenuItemCount(root); ++item) {
                 wchar_t caption[64] = {};
-                GetMenuStringW(root, item, caption, 64, MF_BYPOSITION);
+                GetMenuStringW(root, static_cast<UINT>(item), caption, 64, MF_BYPOSITION);
                 visit.captions.push_back(caption);
             }
             PressKeys(menu, keys);
@@ -285,15 +285,6 @@ protected:
     void SetUp() override { forms.SetEvents(form1); }
 };
 
-TEST(RegionRecordTest, TheDiscsRecordIsTheFirst288BytesOfRecord0)
-{
-    RegionData regionData{};
-    LoadRegionData(regionData);
-    const std::vector<std::uint8_t> record = RegionRecordOf({discOutline.begin(), discOutline.end()});
-    ASSERT_EQ(record.size(), 288u);
-    EXPECT_TRUE(std::equal(record.begin(), record.end(), regionData[0].begin()));
-}
-
 TEST_F(Win32FormsTest, FirstStartPlacesTheDiscAtTheCornerAndWritesEachOptionAsZero)
 {
     Start();
@@ -316,7 +307,7 @@ TEST_F(Win32FormsTest, DiscIsAToolWindowAtItsStoredPositionCutToTheOutline)
     EXPECT_EQ(disc.bottom - disc.top, 32);
     const LONG_PTR style = GetWindowLongPtrW(Disc(), GWL_STYLE);
     const LONG_PTR extendedStyle = GetWindowLongPtrW(Disc(), GWL_EXSTYLE);
-    EXPECT_TRUE(style & WS_POPUP);
+    EXPECT_TRUE(style & static_cast<LONG_PTR>(WS_POPUP));
     EXPECT_FALSE(style & WS_CAPTION);
     EXPECT_TRUE(extendedStyle & WS_EX_TOOLWINDOW) << "kept out of the taskbar";
     EXPECT_TRUE(extendedStyle & WS_EX_ACCEPTFILES);

@@ -105,7 +105,7 @@ void MeasureForms()
     PrintIcon("Form1.icon.small", reinterpret_cast<HICON>(SendMessageW(disc, WM_GETICON, ICON_SMALL, 0)));
 
     forms.Show(FormId::Form2, ShowMode::Modeless);
-    forms.AddListLine("変換開始(10:20:30)");
+    forms.AddLogLine("変換開始(10:20:30)");
     PrintBox("Form2", WindowBox(forms.Window(FormId::Form2)));
     PrintBox("List1", WindowBox(forms.List1()));
     PrintLength("List1.line", static_cast<long>(SendMessageW(forms.List1(), LB_GETITEMHEIGHT, 0, 0)));

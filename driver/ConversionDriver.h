@@ -6,6 +6,7 @@
 #include "DriverShell.h"
 
 #include "core/ConversionWorkspace.h"
+#include "reduce/Reducer.h"
 
 #include <string>
 #include <string_view>
@@ -30,6 +31,9 @@ public:
 private:
     ConversionWorkspace& m_workspace;
     DriverShell& m_shell;
+    // The passes' threads, started at the first picture large enough to need
+    // them and kept for the driver's life; no file's state is kept in it.
+    Reducer m_reducer;
 };
 
 // The text after the path's last directory separator; the whole path when it

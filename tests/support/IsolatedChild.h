@@ -28,6 +28,24 @@ struct ChildResult {
 // after the given time is ended by SIGALRM.
 ChildResult RunInChild(const std::function<std::vector<std::string>()>& body, unsigned seconds = 60);
 
+// RunInChild for a body that needs permission bits to bind it: it runs as the
+// test's own user, or, where the test runs as the superuser, whom they do not
+// bind, as the user nobody, to whom the given paths are handed first.
+ChildResult RunBoundByPermissions(const std::vector<std::filesystem::path>& ownedByNobody,
+                                  const std::function<std::vector<std::string>()>& body);
+
+// The rows of a table of faults whose fault could not be made here. The test
+// goes on with its other rows, and at its end Report names these as its skip,
+// unless a row failed: a row not made never hides the others.
+class RowsNotMade {
+public:
+    void Add(const std::string& row, const std::string& why);
+    void Report() const;
+
+private:
+    std::vector<std::string> m_rows;
+};
+
 // For the child only. Each returns false when the system does not allow it.
 // A mount namespace of the child's own, through a user namespace where the
 // child has no right to mount in its own.

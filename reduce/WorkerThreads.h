@@ -39,7 +39,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::condition_variable m_done;
-    std::vector<std::uintptr_t> m_threads;  // native handles
+    std::vector<std::uintptr_t> m_threads;  // their pthread_t, held as an integer: no system header here
     const std::function<void(int)>* m_work = nullptr;
     int m_parts = 0;
     int m_pending = 0;

@@ -1,10 +1,13 @@
 #include "IsolatedChild.h"
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <fstream>
+#include <iostream>
 #include <string>
 
 #include <fcntl.h>
@@ -116,6 +119,38 @@ ChildResult RunInChild(const std::function<std::vector<std::string>()>& body, un
             result.failure = "the child threw: " + record;
     }
     return result;
+}
+
+ChildResult RunBoundByPermissions(const std::vector<std::filesystem::path>& ownedByNobody,
+                                  const std::function<std::vector<std::string>()>& body)
+{
+    return RunInChild([&] {
+        if (::geteuid() == 0) {
+            for (const std::filesystem::path& path : ownedByNobody)
+                if (::chown(path.c_str(), nobody, nobody) != 0)
+                    throw CannotMakeFault{"cannot give " + path.string() + " to nobody"};
+            if (!BecomeNobody())
+                throw CannotMakeFault{"cannot become nobody"};
+        }
+        return body();
+    });
+}
+
+void RowsNotMade::Add(const std::string& row, const std::string& why)
+{
+    m_rows.push_back(row + " (" + why + ")");
+    std::cout << "not made here: " << row << ": " << why << "\n";
+}
+
+void RowsNotMade::Report() const
+{
+    if (m_rows.empty() || ::testing::Test::HasFailure())
+        return;
+    std::string names;
+    for (const std::string& row : m_rows)
+        names += (names.empty() ? "" : ", ") + row;
+    ::testing::Test::RecordProperty("skipped", names);
+    GTEST_SKIP() << "rows not made here: " << names;
 }
 
 bool EnterOwnMountNamespace()

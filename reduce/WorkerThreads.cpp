@@ -5,10 +5,9 @@
 #include <thread>
 #include <utility>
 
-#if __has_include(<pthread.h>)
+// Threads of a chosen stack size need the POSIX threads of both builds
+// (winpthreads in the Windows one): std::thread cannot size its stack.
 #include <pthread.h>
-#define PIROKEL_HAVE_PTHREAD 1
-#endif
 
 namespace pirokel {
 namespace {
@@ -108,7 +107,6 @@ void WorkerThreads::Start(int threads)
     auto serve = [](WorkerThreads* owner, int part) { owner->Serve(part); };
     while (static_cast<int>(m_threads.size()) < threads) {
         const int part = static_cast<int>(m_threads.size()) + 1;
-#ifdef PIROKEL_HAVE_PTHREAD
         auto* arguments = new (std::nothrow) StartArguments{this, part, serve};
         if (arguments == nullptr)
             break;
@@ -132,15 +130,6 @@ void WorkerThreads::Start(int threads)
             break;
         }
         m_threads.push_back(static_cast<std::uintptr_t>(thread));
-#else
-        std::thread* thread = nullptr;
-        try {
-            thread = new std::thread([this, part] { Serve(part); });
-        } catch (...) {
-            break;
-        }
-        m_threads.push_back(reinterpret_cast<std::uintptr_t>(thread));
-#endif
     }
 }
 
@@ -151,15 +140,8 @@ WorkerThreads::~WorkerThreads()
         m_stopping = true;
     }
     m_wake.notify_all();
-    for (std::uintptr_t handle : m_threads) {
-#ifdef PIROKEL_HAVE_PTHREAD
+    for (std::uintptr_t handle : m_threads)
         pthread_join(static_cast<pthread_t>(handle), nullptr);
-#else
-        auto* thread = reinterpret_cast<std::thread*>(handle);
-        thread->join();
-        delete thread;
-#endif
-    }
 }
 
 }  // namespace pirokel

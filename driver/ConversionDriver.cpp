@@ -11,7 +11,6 @@
 #include "core/BitmapFiles.h"
 #include "core/ConversionError.h"
 #include "core/LeadingNumber.h"
-#include "reduce/Passes.h"
 #include "reduce/ReductionForm.h"
 
 #include <new>
@@ -81,7 +80,7 @@ ConversionDriver::ConversionDriver(ConversionWorkspace& workspace, DriverShell& 
 FileOutcome ConversionDriver::ConvertDroppedFile(const std::string& path)
 {
     if (!EndsInBmp(path)) {
-        m_shell.AddLogLineKeepingSelection(FileNameOf(path) + std::string(notConvertibleText));
+        m_shell.AddLogLine(FileNameOf(path) + std::string(notConvertibleText), LogSelection::Unchanged);
         return FileOutcome::PassedOver;
     }
     // First of the two points per file where the windows get to run.
@@ -92,7 +91,7 @@ FileOutcome ConversionDriver::ConvertDroppedFile(const std::string& path)
     } catch (const std::bad_alloc&) {
         // Too little memory for one file's buffers or passes is that file's
         // failure: nothing has been written for it, and the run goes on.
-        m_shell.AddLogLine(ErrorLogLine(ConversionError::OutOfMemory, FileNameOf(path)));
+        m_shell.AddLogLine(ErrorLogLine(ConversionError::OutOfMemory, FileNameOf(path)), LogSelection::ToTheNewLine);
         return FileOutcome::Failed;
     }
 }
@@ -103,13 +102,13 @@ FileOutcome ConversionDriver::ConvertBitmapFile(const std::string& path, std::st
     const std::string fileName = FileNameOf(path);
 
     if (const FileResult headers = ReadBitmapHeaders(m_workspace, path); !headers) {
-        m_shell.AddLogLine(ErrorLogLine(headers.error(), fileName));
+        m_shell.AddLogLine(ErrorLogLine(headers.error(), fileName), LogSelection::ToTheNewLine);
         return FileOutcome::Failed;
     }
 
     const auto bitCount = m_workspace.infoHeader.biBitCount;
     if (bitCount == 4) {
-        m_shell.AddLogLineKeepingSelection(fileName + std::string(sixteenColourText));
+        m_shell.AddLogLine(fileName + std::string(sixteenColourText), LogSelection::Unchanged);
         return FileOutcome::PassedOver;
     }
     if (bitCount != 8 && !IsTrueColourBitCount(bitCount))
@@ -118,7 +117,7 @@ FileOutcome ConversionDriver::ConvertBitmapFile(const std::string& path, std::st
     // Checked before the file's line, so that a refused file gets only the
     // line that says why.
     if (const FileResult limits = CheckSourceLimits(path); !limits) {
-        m_shell.AddLogLine(ErrorLogLine(limits.error(), fileName));
+        m_shell.AddLogLine(ErrorLogLine(limits.error(), fileName), LogSelection::ToTheNewLine);
         return FileOutcome::Failed;
     }
 
@@ -133,7 +132,7 @@ FileOutcome ConversionDriver::ConvertBitmapFile(const std::string& path, std::st
         outputPath = m_shell.ColourCountAppended() ? OutputPathWithColourCount(path, colours) : path;
         line += "(Full)->" + FileNameOf(outputPath) + (colours == 16 ? "(16)" : "(256)");
     }
-    m_shell.AddLogLine(line);
+    m_shell.AddLogLine(line, LogSelection::ToTheNewLine);
 
     // Second point where the windows get to run: the line just added is shown
     // before the file is reduced and written, which processes no events.
@@ -145,29 +144,20 @@ FileOutcome ConversionDriver::ConvertBitmapFile(const std::string& path, std::st
 FileOutcome ConversionDriver::ConvertTrueColour(const std::string& path, const std::string& outputPath)
 {
     if (const FileResult load = LoadTrueColourSource(m_workspace, path); !load) {
-        m_shell.AddLogLine(ErrorLogLine(load.error(), FileNameOf(path)));
+        m_shell.AddLogLine(ErrorLogLine(load.error(), FileNameOf(path)), LogSelection::ToTheNewLine);
         return FileOutcome::Failed;
     }
 
     // Read again rather than passed in: a change made through the menu while
     // events were processed takes effect here, though the name and the line
     // followed the earlier read.
-    FileResult written;
-    if (TrueColourTarget(m_shell) == 16) {
-        BuildPopularPalette(m_workspace, ReductionForm::TrueColourTo16);
-        MapToPalette(m_workspace, ReductionForm::TrueColourTo16);
-        written = WriteBitmap4(m_workspace, outputPath);
-    } else {
-        CollectExactPalette(m_workspace, ReductionForm::TrueColourTo256);
-        if (m_workspace.colourCount > 255) {
-            BuildPopularPalette(m_workspace, ReductionForm::TrueColourTo256);
-            MapToPalette(m_workspace, ReductionForm::TrueColourTo256);
-        }
-        written = WriteBitmap8(m_workspace, outputPath);
-    }
+    const ReductionForm form = TrueColourTarget(m_shell) == 16 ? ReductionForm::TrueColourTo16 : ReductionForm::TrueColourTo256;
+    ReduceToPalette(m_workspace, form, m_reducer);
+    const FileResult written = form == ReductionForm::TrueColourTo16 ? WriteBitmap4(m_workspace, outputPath)
+                                                                     : WriteBitmap8(m_workspace, outputPath);
 
     if (!written) {
-        m_shell.AddLogLine(ErrorLogLine(ConversionError::WriteFailed, FileNameOf(path)));
+        m_shell.AddLogLine(ErrorLogLine(ConversionError::WriteFailed, FileNameOf(path)), LogSelection::ToTheNewLine);
         return FileOutcome::Failed;
     }
     return FileOutcome::Converted;
@@ -176,18 +166,13 @@ FileOutcome ConversionDriver::ConvertTrueColour(const std::string& path, const s
 FileOutcome ConversionDriver::ConvertIndexed(const std::string& path, const std::string& outputPath)
 {
     if (const FileResult load = LoadIndexedSource(m_workspace, path); !load) {
-        m_shell.AddLogLine(ErrorLogLine(load.error(), FileNameOf(path)));
+        m_shell.AddLogLine(ErrorLogLine(load.error(), FileNameOf(path)), LogSelection::ToTheNewLine);
         return FileOutcome::Failed;
     }
 
-    CollectExactPalette(m_workspace, ReductionForm::IndexedTo16);
-    if (m_workspace.colourCount > 15) {
-        BuildPopularPalette(m_workspace, ReductionForm::IndexedTo16);
-        MapToPalette(m_workspace, ReductionForm::IndexedTo16);
-    }
-
+    ReduceToPalette(m_workspace, ReductionForm::IndexedTo16, m_reducer);
     if (!WriteBitmap4(m_workspace, outputPath)) {
-        m_shell.AddLogLine(ErrorLogLine(ConversionError::WriteFailed, FileNameOf(path)));
+        m_shell.AddLogLine(ErrorLogLine(ConversionError::WriteFailed, FileNameOf(path)), LogSelection::ToTheNewLine);
         return FileOutcome::Failed;
     }
     return FileOutcome::Converted;

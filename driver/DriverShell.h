@@ -6,16 +6,18 @@
 
 namespace pirokel {
 
+// Where List1's selection goes when a line is added: to the new line, so that
+// the one-line strip shows it, or nowhere (it stays where it was).
+enum class LogSelection { ToTheNewLine, Unchanged };
+
 class DriverShell {
 public:
     virtual ~DriverShell() = default;
 
     // Whether mf(0), "後ろに色数を付加して作成", carries its check mark.
     virtual bool ColourCountAppended() = 0;
-    // Appends a line to List1 and selects it, so the strip shows it.
-    virtual void AddLogLine(const std::string& text) = 0;
-    // Appends a line to List1 and leaves the selection where it is.
-    virtual void AddLogLineKeepingSelection(const std::string& text) = 0;
+    // Appends a line to List1.
+    virtual void AddLogLine(const std::string& text, LogSelection selection) = 0;
     // Lets the window system handle what is pending; any handler may run here.
     virtual void ProcessPendingEvents() = 0;
     virtual std::string ReadSetting(const std::string& section, const std::string& key) = 0;
