@@ -225,8 +225,9 @@ long long WriteSome(int descriptor, const std::uint8_t* bytes, std::size_t count
 bool KeepOwnerAndPermissions(int descriptor, const FileStatus& status)
 {
     const bool ownerKept = ::fchown(descriptor, status.st_uid, status.st_gid) == 0;
-    if (!ownerKept)
-        (void)::fchown(descriptor, static_cast<uid_t>(-1), status.st_gid);
+    // Where the group cannot be kept either, the file has the writer's; the
+    // write goes on all the same.
+    [[maybe_unused]] const bool groupKept = ownerKept || ::fchown(descriptor, static_cast<uid_t>(-1), status.st_gid) == 0;
     return ::fchmod(descriptor, status.st_mode & (ownerKept ? 07777 : 0777)) == 0;
 }
 

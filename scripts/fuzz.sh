@@ -10,13 +10,13 @@ cd "$(dirname "$0")/.."
 seconds=${1:-1800}
 workers=${2:-6}
 build=build-fuzz
-suite=${PIROKEL_BMPSUITE_DIR:-../shared/bmpsuite}
+suite=tests/data/bmpsuite
 
 # clang 14 cannot compile the std::expected of g++ 12's library. clang 16 can,
 # but still announces concepts at their 2019 level, below what that header
 # asks for; the C++20 value is given on the command line.
 cxx=clang++-16
-bash scripts/install-deps.sh clang-16 libclang-rt-16-dev
+bash scripts/install-test-deps.sh clang-16 libclang-rt-16-dev
 flags="-fsanitize=fuzzer-no-link -D__cpp_concepts=202002L -Wno-macro-redefined"
 
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS="$flags" \

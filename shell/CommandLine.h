@@ -3,6 +3,7 @@
 // over the arguments already split (argv), each argument is one path.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,5 +19,22 @@ std::vector<std::string> SplitCommandLine(std::string_view argumentText);
 
 // The arguments after the program's own name, each one path exactly as given.
 std::vector<std::string> PathsFromArguments(int argc, const char* const* argv);
+
+// A text the program shows instead of converting: asked for by the only path
+// of the command line being "--help" or "-h" (the usage), or "--version".
+// None of them can be a path that converts, which ends in "BMP"; beside
+// other paths they are paths like any other.
+enum class InformationRequest { Help, Version };
+std::optional<InformationRequest> InformationRequested(const std::vector<std::string>& paths);
+
+// The program the usage text describes: they take their paths differently,
+// and only the Linux program can lack a display.
+enum class ProgramPlatform { Linux, Windows };
+
+// The usage in Japanese, then in English: what the program does, how it takes
+// its paths, where its settings file is, and its exit statuses.
+std::string HelpText(ProgramPlatform platform, std::string_view settingsFile);
+// "pirokel 2.0.0" and a line break.
+std::string VersionText();
 
 }  // namespace pirokel

@@ -33,19 +33,19 @@ void ConversionRun::RunConversion(std::vector<std::string> paths)
 
 void ConversionRun::RunOnce(const std::vector<std::string>& paths)
 {
-    m_forms.ShowBusyPicture(true);
+    m_forms.SetBusyPicture(Visibility::Shown);
     m_forms.ProcessPendingEvents();
     if (!m_menu.Checked(OptionGroup::mo, 0))
         m_form2.Show();
     m_form2.Clear();
-    m_form2.AddLogLine("変換開始(" + m_currentTime() + ")");
+    m_form2.AddLogLine("変換開始(" + m_currentTime() + ")", LogSelection::ToTheNewLine);
     m_forms.ProcessPendingEvents();
     for (const std::string& path : paths)
         if (m_driver.ConvertDroppedFile(path) == FileOutcome::Failed)
             m_anyFileFailed = true;
-    m_form2.AddLogLine("変換終了(" + m_currentTime() + ")");
+    m_form2.AddLogLine("変換終了(" + m_currentTime() + ")", LogSelection::ToTheNewLine);
     m_forms.ProcessPendingEvents();
-    m_forms.ShowBusyPicture(false);
+    m_forms.SetBusyPicture(Visibility::Hidden);
 }
 
 bool ConversionRun::ColourCountAppended()
@@ -55,10 +55,7 @@ bool ConversionRun::ColourCountAppended()
 
 void ConversionRun::AddLogLine(const std::string& text, LogSelection selection)
 {
-    if (selection == LogSelection::ToTheNewLine)
-        m_form2.AddLogLine(text);
-    else
-        m_form2.AddLine(text);
+    m_form2.AddLogLine(text, selection);
 }
 
 void ConversionRun::ProcessPendingEvents()

@@ -1,71 +1,100 @@
 #include "DiscPictures.h"
 
-#include "WindowOutline.h"
+#include <algorithm>
+#include <cstdio>
 
 namespace pirokel {
-
-const std::array<design::Colour, 16> standardPalette16{{
-    {0, 0, 0}, {128, 0, 0}, {0, 128, 0}, {128, 128, 0},
-    {0, 0, 128}, {128, 0, 128}, {0, 128, 128}, {192, 192, 192},
-    {128, 128, 128}, {255, 0, 0}, {0, 255, 0}, {255, 255, 0},
-    {0, 0, 255}, {255, 0, 255}, {0, 255, 255}, {255, 255, 255},
-}};
-
 namespace {
 
-constexpr std::uint8_t navy = 4;
-constexpr std::uint8_t red = 9;
-constexpr std::uint8_t green = 10;
-constexpr std::uint8_t blue = 12;
-constexpr std::uint8_t white = 15;
+constexpr design::Colour navy{0, 0, 128};
+constexpr design::Colour red{255, 0, 0};
+constexpr design::Colour green{0, 255, 0};
+constexpr design::Colour blue{0, 0, 255};
+constexpr design::Colour white{255, 255, 255};
 
-bool InsideDisc(int x, int y)
+std::string HexColour(const design::Colour& colour)
 {
-    for (const PixelRectangle& rectangle : discOutline)
-        if (x >= rectangle.left && x < rectangle.right && y >= rectangle.top && y < rectangle.bottom)
-            return true;
-    return false;
+    char text[8];
+    std::snprintf(text, sizeof text, "#%02x%02x%02x", colour.red, colour.green, colour.blue);
+    return text;
 }
 
-struct Quarters {
-    std::uint8_t topLeft, topRight, bottomLeft, bottomRight;
-};
-
-DiscPicture DrawDisc(const Quarters& quarters)
+std::string Number(double value)
 {
-    DiscPicture picture;
-    // The disc spans columns 0 to 29 and rows 1 to 31; the quarters meet at its middle.
-    constexpr int middleColumn = 15;
-    constexpr int middleRow = 16;
-    for (int y = 0; y < discPictureSide; ++y) {
-        for (int x = 0; x < discPictureSide; ++x) {
-            const std::size_t at = static_cast<std::size_t>(y) * discPictureSide + x;
-            if (!InsideDisc(x, y)) {
-                picture.transparent[at] = true;
-                continue;
-            }
-            const bool onRim = !InsideDisc(x - 1, y) || !InsideDisc(x + 1, y) || !InsideDisc(x, y - 1) || !InsideDisc(x, y + 1);
-            if (onRim)
-                picture.colourIndex[at] = navy;
-            else if (y < middleRow)
-                picture.colourIndex[at] = x < middleColumn ? quarters.topLeft : quarters.topRight;
-            else
-                picture.colourIndex[at] = x < middleColumn ? quarters.bottomLeft : quarters.bottomRight;
-        }
-    }
-    return picture;
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
 }
 
 }  // namespace
 
-DiscPicture IdlePicture()
+DiscShapes DiscShapesOf(DiscState state)
 {
-    return DrawDisc({green, red, blue, white});
+    DiscShapes shapes;
+    shapes.outline = *SmoothOutline(discOutline);
+    shapes.rim = navy;
+    shapes.middle = {15, 16};
+    // Half a turn moves each colour two quarters on.
+    shapes.quarters = state == DiscState::Idle ? std::array{green, red, white, blue} : std::array{white, blue, green, red};
+    return shapes;
 }
 
-DiscPicture BusyPicture()
+RgbaImage DrawDisc(DiscState state, int side)
 {
-    return DrawDisc({white, blue, red, green});
+    const DiscShapes shapes = DiscShapesOf(state);
+    const double scale = static_cast<double>(side) / discPictureSide;
+    const double rimWidth = std::max(shapes.rimWidth, 1 / scale);
+    RgbaImage image{side, side, std::vector<std::uint8_t>(static_cast<std::size_t>(side * side * 4), 0)};
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+            const ShapePoint point{(x + 0.5) / scale, (y + 0.5) / scale};
+            if (!Inside(shapes.outline, point))
+                continue;
+            const bool top = point.y < shapes.middle.y, left = point.x < shapes.middle.x;
+            const design::Colour colour = DistanceToEdge(shapes.outline, point) < rimWidth ? shapes.rim
+                                          : top ? shapes.quarters[left ? 0 : 1]
+                                                : shapes.quarters[left ? 3 : 2];
+            const std::span<std::uint8_t, 4> pixel = image.At(x, y);
+            pixel[0] = colour.red;
+            pixel[1] = colour.green;
+            pixel[2] = colour.blue;
+            pixel[3] = 255;
+        }
+    }
+    return image;
+}
+
+std::string DiscSvg(DiscState state)
+{
+    const DiscShapes shapes = DiscShapesOf(state);
+    std::string points;
+    for (const ShapePoint& point : shapes.outline) {
+        if (!points.empty())
+            points += ' ';
+        points += Number(point.x);
+        points += ',';
+        points += Number(point.y);
+    }
+    const double side = discPictureSide;
+    const ShapePoint middle = shapes.middle;
+    std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + Number(side) + "\" height=\"" + Number(side) +
+                      "\" viewBox=\"0 0 " + Number(side) + " " + Number(side) + "\">\n";
+    svg += "  <clipPath id=\"disc\"><polygon points=\"" + points + "\"/></clipPath>\n";
+    svg += "  <g clip-path=\"url(#disc)\">\n";
+    const double lefts[4] = {0, middle.x, middle.x, 0};
+    const double tops[4] = {0, 0, middle.y, middle.y};
+    for (std::size_t quarter = 0; quarter < 4; ++quarter) {
+        const double width = lefts[quarter] == 0 ? middle.x : side - middle.x;
+        const double height = tops[quarter] == 0 ? middle.y : side - middle.y;
+        svg += "    <rect x=\"" + Number(lefts[quarter]) + "\" y=\"" + Number(tops[quarter]) + "\" width=\"" + Number(width) +
+               "\" height=\"" + Number(height) + "\" fill=\"" + HexColour(shapes.quarters[quarter]) + "\"/>\n";
+    }
+    // The rim is a stroke of twice its width along the outline, of which the
+    // clip keeps the inner half.
+    svg += "    <polygon points=\"" + points + "\" fill=\"none\" stroke=\"" + HexColour(shapes.rim) + "\" stroke-width=\"" +
+           Number(2 * shapes.rimWidth) + "\"/>\n";
+    svg += "  </g>\n</svg>\n";
+    return svg;
 }
 
 }  // namespace pirokel

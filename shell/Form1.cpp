@@ -1,6 +1,7 @@
 #include "Form1.h"
 
 #include "ExitStatus.h"
+#include "ScreenPlacement.h"
 #include "WindowShaping.h"
 
 #include "core/LeadingNumber.h"
@@ -60,7 +61,10 @@ void Form1::Load(const std::optional<std::vector<std::string>>& commandLinePaths
     m_forms.Load(FormId::Form1);
     const float left = ToSingle(LeadingNumber(m_settings.ReadSetting("Location", "Left")));
     const float top = ToSingle(LeadingNumber(m_settings.ReadSetting("Location", "Top")));
-    m_forms.Move(FormId::Form1, left, top);
+    // The disc as SizeWindow makes it, kept on a screen: a stored position
+    // may lie on a monitor that is gone.
+    const TwipsRectangle placed = PlaceOnScreens({left, top, form1SideTwips, form1SideTwips}, m_forms.Screens());
+    m_forms.Move(FormId::Form1, placed.left, placed.top);
     m_forms.Show(FormId::Form1, ShowMode::Modeless);
 
     RestoreOption("Transcolor", OptionGroup::mclor);
@@ -85,10 +89,10 @@ void Form1::RestoreOption(const char* key, OptionGroup group)
     const std::string value = m_settings.ReadSetting("Option", key);
     if (value.empty()) {
         m_settings.WriteSetting("Option", key, "0");
-        m_menu.SetChecked(group, 0, true);
+        m_menu.Check(group, 0);
         return;
     }
-    m_menu.SetChecked(group, ItemNamed(group, value), true);
+    m_menu.Check(group, ItemNamed(group, value));
 }
 
 void Form1::Unload()
@@ -106,10 +110,34 @@ void Form1::WritePosition()
 
 void Form1::Form1MouseDown(MouseButton button)
 {
+    // A click gives the disc the keyboard focus, so that the keys of the
+    // popup menu reach it.
     switch (button) {
-    case MouseButton::Left: BeginWindowDrag(m_forms, FormId::Form1, button); break;
-    case MouseButton::Right: m_menu.PopupAtPointer(); break;
+    case MouseButton::Left:
+        m_forms.SetFocus(FormId::Form1);
+        BeginWindowDrag(m_forms, FormId::Form1, button);
+        break;
+    case MouseButton::Right:
+        m_forms.SetFocus(FormId::Form1);
+        m_menu.Popup(std::nullopt);
+        break;
     case MouseButton::Middle: break;
+    }
+}
+
+void Form1::KeyDown(FormId form, Key key, ShiftState shift)
+{
+    switch (form) {
+    case FormId::Form1:
+        // The keyboard's way to the popup menu, the Menu key or Shift+F10,
+        // opens it at the disc, as the right button opens it at the pointer.
+        if (key == Key::Menu || (key == Key::F10 && shift == ShiftState::Held)) {
+            const TwipsRectangle disc = m_forms.Geometry(FormId::Form1);
+            m_menu.Popup(TwipsPoint{disc.left + disc.width / 2, disc.top + disc.height / 2});
+        }
+        break;
+    case FormId::Form2: break;
+    case FormId::frm_Version: m_version.KeyDown(key); break;
     }
 }
 

@@ -42,6 +42,7 @@ public:
 
     void Form1MouseDown(MouseButton button) override;
     void Form1OLEDragDrop(const DroppedData& data) override;
+    void KeyDown(FormId form, Key key, ShiftState shift) override;
     void QueryUnload(FormId form) override;
     void List1DblClick() override;
     void Command1Click() override;

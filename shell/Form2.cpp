@@ -1,5 +1,7 @@
 #include "Form2.h"
 
+#include "ScreenPlacement.h"
+
 namespace pirokel {
 
 Form2::Form2(Forms& forms)
@@ -15,7 +17,8 @@ void Form2::Load()
     m_loaded = true;
     const TwipsRectangle main = m_forms.Geometry(FormId::Form1);
     const TwipsRectangle strip = m_forms.Geometry(FormId::Form2);
-    m_forms.Move(FormId::Form2, main.left, main.top - strip.height);
+    const TwipsRectangle placed = PlaceStrip(main, {strip.width, strip.height}, m_forms.Screens());
+    m_forms.Move(FormId::Form2, placed.left, placed.top);
 }
 
 void Form2::Show()
@@ -43,21 +46,15 @@ void Form2::Unload()
 void Form2::Clear()
 {
     Load();
-    m_forms.ClearList();
+    m_forms.ClearLog();
 }
 
-void Form2::AddLogLine(const std::string& text)
+void Form2::AddLogLine(const std::string& text, LogSelection selection)
 {
     Load();
-    m_forms.AddListLine(text);
-    m_forms.SelectListLine(m_forms.ListLineCount() - 1);
-    Echo(text);
-}
-
-void Form2::AddLine(const std::string& text)
-{
-    Load();
-    m_forms.AddListLine(text);
+    m_forms.AddLogLine(text);
+    if (selection == LogSelection::ToTheNewLine)
+        m_forms.SelectLogLine(m_forms.LogLineCount() - 1);
     Echo(text);
 }
 

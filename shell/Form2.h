@@ -2,11 +2,14 @@
 // top of the main window and shows the progress of a conversion run.
 //
 // Like any form it is loaded by the first use that touches it, and that load
-// places it directly above Form1, left edges aligned. It does not follow
+// places it directly above Form1, left edges aligned, or below Form1 where
+// the screen ends above it, shifted to stay on the screen. It does not follow
 // Form1 afterwards; a load after an unload places it anew.
 #pragma once
 
 #include "Forms.h"
+
+#include "driver/DriverShell.h"
 
 #include <ostream>
 #include <string>
@@ -23,11 +26,10 @@ public:
     bool Visible();
     void Unload();
 
-    // List1: cleared, a line added and selected so the strip shows it, a line
-    // added with the selection left where it is.
+    // List1: cleared, and a line added, selected so that the strip shows it
+    // or with the selection left where it is.
     void Clear();
-    void AddLogLine(const std::string& text);
-    void AddLine(const std::string& text);
+    void AddLogLine(const std::string& text, LogSelection selection);
 
     // A double click on List1 unloads the strip; its lines are gone.
     void List1DblClick();

@@ -12,6 +12,7 @@
 namespace pirokel::design {
 
 inline constexpr std::string_view applicationTitle = "Pirokel";
+inline constexpr std::string_view programVersion = "2.0.0";
 
 struct Colour {
     std::uint8_t red = 0, green = 0, blue = 0;
@@ -21,7 +22,12 @@ struct Font {
     std::string_view family;
     double points = 0;
     bool bold = false;
+    bool japanese = false;  // in the Japanese character set (128)
 };
+
+// The platform's default font, as the popup menu and List1 show their text:
+// the default face of a Japanese Windows system.
+inline constexpr Font defaultFont{"MS UI Gothic", 9, false, true};
 
 // Form1: the disc. SizeWindow gives it its size; Pic covers it whole.
 inline constexpr TwipsRectangle picBox{0, 0, 480, 480};
@@ -35,7 +41,7 @@ inline constexpr Colour list1BackColour{255, 255, 192};
 // frm_Version: the About box.
 inline constexpr std::string_view versionCaption = "ﾊﾞｰｼﾞｮﾝ情報";
 inline constexpr TwipsSize versionClientSize{3945, 1125};
-inline constexpr Font versionFormFont{"ＭＳ Ｐ明朝", 11.25, true};
+inline constexpr Font versionFormFont{"ＭＳ Ｐ明朝", 11.25, true, true};
 
 inline constexpr TwipsRectangle image1Box{105, 195, 480, 480};
 
@@ -45,12 +51,13 @@ struct Label {
     Font font;
 };
 
-inline constexpr Label label2Title{{645, 150, 2385, 285}, "Pirokel", {"ＭＳ Ｐ明朝", 9.75, true}};
+inline constexpr Label label2Title{{645, 150, 2385, 285}, "Pirokel", {"ＭＳ Ｐ明朝", 9.75, true, true}};
 inline constexpr Label label2Version{{1515, 525, 1515, 285}, "Version 2.0.0", {"Times New Roman", 9.75, true}};
-inline constexpr Label label1Notice{{780, 930, 2775, 225}, "(C) Pirokel 開発チーム", {"ＭＳ Ｐゴシック", 9, false}};
+static_assert(label2Version.text.ends_with(programVersion), "the About box shows the program's version");
+inline constexpr Label label1Notice{{780, 930, 2775, 225}, "(C) Pirokel 開発チーム", {"ＭＳ Ｐゴシック", 9, false, true}};
 
 // Command1, the default button.
-inline constexpr Label command1{{3075, 120, 795, 345}, "OK", {"ＭＳ Ｐゴシック", 9, false}};
+inline constexpr Label command1{{3075, 120, 795, 345}, "OK", {"ＭＳ Ｐゴシック", 9, false, true}};
 
 enum class LineColour { White, Default };
 

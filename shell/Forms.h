@@ -1,6 +1,6 @@
 // The windows as the behaviour of the forms sees them: one small interface,
-// free of any toolkit's types, that a windowing layer implements (Qt here; a
-// plain Win32 layer could implement it as well) and the tests fake.
+// free of any toolkit's types, that each windowing layer implements (Qt in
+// shell/qt, plain Win32 in shell/win32) and the tests fake.
 //
 // Form geometry is in twips, the window outline in pixels of the window. The
 // implementation converts twips with the screen's logical resolution (15 twips
@@ -20,8 +20,14 @@ enum class ShowMode {
     Modal,  // returns when the form has been unloaded
 };
 
+enum class Visibility { Hidden, Shown };
+
 // The button values of the mouse events.
 enum class MouseButton { Left = 1, Right = 2, Middle = 4 };
+
+// The keys the forms handle; every other key is Other.
+enum class Key { F10, Menu, Escape, Other };
+enum class ShiftState { Released, Held };
 
 struct TwipsRectangle {
     double left = 0;
@@ -33,6 +39,19 @@ struct TwipsRectangle {
 struct TwipsSize {
     double width = 0;
     double height = 0;
+};
+
+struct TwipsPoint {
+    double x = 0;
+    double y = 0;
+    friend bool operator==(const TwipsPoint&, const TwipsPoint&) = default;
+};
+
+// One screen of the desktop: its area without the panels and task bars that
+// windows should not cover, in twips of the virtual desktop.
+struct ScreenArea {
+    TwipsRectangle available;
+    bool primary = false;
 };
 
 // Right and bottom lie outside the rectangle.
@@ -74,6 +93,8 @@ public:
     virtual ~FormEvents() = default;
     virtual void Form1MouseDown(MouseButton button) = 0;
     virtual void Form1OLEDragDrop(const DroppedData& data) = 0;
+    // A key pressed while the form has the keyboard focus.
+    virtual void KeyDown(FormId form, Key key, ShiftState shift) = 0;
     // The window system closes a form (its close box, or a close request).
     virtual void QueryUnload(FormId form) = 0;
     virtual void List1DblClick() = 0;
@@ -99,23 +120,29 @@ public:
     virtual bool SetRegion(FormId form, const std::vector<PixelRectangle>& rectangles) = 0;
     // The window follows the mouse until the left button is released.
     virtual void BeginDrag(FormId form) = 0;
-    // Opens the menu tree at the mouse pointer; the item picked, if any.
-    virtual std::optional<MenuPick> PopupMenu(const MenuItem& root) = 0;
+    // Opens the menu tree with its top left corner at the point (screen
+    // twips), or at the mouse pointer when there is none; the item picked, if any.
+    virtual std::optional<MenuPick> PopupMenu(const MenuItem& root, const std::optional<TwipsPoint>& at) = 0;
+    // Gives the form's window the keyboard focus, activating it.
+    virtual void SetFocus(FormId form) = 0;
 
-    // Pic, the busy picture that covers Form1.
-    virtual void ShowBusyPicture(bool shown) = 0;
+    // Pic, the busy picture that covers Form1, shown or hidden.
+    virtual void SetBusyPicture(Visibility visibility) = 0;
 
-    // List1 on Form2, which must be loaded.
-    virtual void AddListLine(const std::string& text) = 0;
-    virtual void SelectListLine(int index) = 0;  // also scrolls it into view
-    virtual void ClearList() = 0;
-    virtual int ListLineCount() = 0;
+    // List1 on Form2, which must be loaded. A line added leaves the
+    // selection where it is.
+    virtual void AddLogLine(const std::string& text) = 0;
+    virtual void SelectLogLine(int index) = 0;  // also scrolls it into view
+    virtual void ClearLog() = 0;
+    virtual int LogLineCount() = 0;
 
     // A message box with an OK button only; returns when it is closed.
     virtual void MessageBox(const std::string& text, const std::string& caption) = 0;
     // Lets the window system handle what is pending; any handler may run here.
     virtual void ProcessPendingEvents() = 0;
     virtual TwipsSize ScreenSize() = 0;
+    // Every screen of the desktop; empty when the window system tells none.
+    virtual std::vector<ScreenArea> Screens() = 0;
     // Ends the program at once: no form is unloaded and nothing more runs.
     [[noreturn]] virtual void EndProgram(int exitStatus) = 0;
 };

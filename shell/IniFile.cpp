@@ -199,12 +199,7 @@ std::string TextWithValue(std::string_view text, std::string_view section, std::
 
 std::FILE* OpenFile(const fs::path& path, const char* mode)
 {
-#ifdef _WIN32
-    const std::string narrow(mode);
-    return _wfopen(path.c_str(), std::wstring(narrow.begin(), narrow.end()).c_str());
-#else
     return std::fopen(path.c_str(), mode);
-#endif
 }
 
 enum class ReadFailure { Missing, Unreadable };

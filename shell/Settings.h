@@ -1,12 +1,9 @@
-// The settings file beside the executable: its base name with ".ini", in its
-// directory. The path is rebuilt on every call and nothing is cached, so a
-// value written is seen by the next read, and so is an edit made by hand
-// while the program runs.
+// The settings store as the forms see it, and what its two forms share: the
+// Linux program's IniSettings and the Windows program's ProfileSettings.
 #pragma once
 
 #include <cstddef>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -34,20 +31,5 @@ std::string_view TrimSpaces(std::string_view text);
 
 // The path of the running executable, asked of the system on every call.
 std::filesystem::path RunningExecutablePath();
-
-class IniSettings final : public Settings {
-public:
-    // executablePath is asked on every call; tests point it into a temporary directory.
-    explicit IniSettings(std::function<std::filesystem::path()> executablePath = RunningExecutablePath);
-
-    std::string ReadSetting(std::string_view section, std::string_view key) override;
-    void WriteSetting(std::string_view section, std::string_view key, std::string_view value) override;
-
-    // The settings file's path for the current executable path.
-    std::filesystem::path FilePath() const;
-
-private:
-    std::function<std::filesystem::path()> m_executablePath;
-};
 
 }  // namespace pirokel

@@ -3,23 +3,12 @@
 #include "ExitStatus.h"
 #include "FormDesign.h"
 
+#include "core/LittleEndian.h"
+
 namespace pirokel {
 namespace {
 
 constexpr std::uint32_t rdhRectangles = 1;
-
-std::uint32_t U32At(std::span<const std::uint8_t> bytes, std::size_t offset)
-{
-    std::uint32_t value = 0;
-    for (std::size_t i = 0; i < 4; ++i)
-        value |= static_cast<std::uint32_t>(bytes[offset + i]) << (8 * i);
-    return value;
-}
-
-std::int32_t I32At(std::span<const std::uint8_t> bytes, std::size_t offset)
-{
-    return static_cast<std::int32_t>(U32At(bytes, offset));
-}
 
 }  // namespace
 
@@ -27,9 +16,9 @@ std::optional<std::vector<PixelRectangle>> CreateRegionFromData(std::span<const 
 {
     if (byteCount < regionHeaderSize || byteCount > record.size())
         return std::nullopt;
-    const std::uint32_t dwSize = U32At(record, 0);
-    const std::uint32_t iType = U32At(record, 4);
-    const std::uint32_t nCount = U32At(record, 8);
+    const std::uint32_t dwSize = ReadU32(record, 0);
+    const std::uint32_t iType = ReadU32(record, 4);
+    const std::uint32_t nCount = ReadU32(record, 8);
     if (dwSize != regionHeaderSize || iType != rdhRectangles)
         return std::nullopt;
     if (dwSize + std::uint64_t{nCount} * regionRectangleSize > byteCount)
@@ -38,8 +27,8 @@ std::optional<std::vector<PixelRectangle>> CreateRegionFromData(std::span<const 
     std::vector<PixelRectangle> rectangles;
     for (std::uint32_t i = 0; i < nCount; ++i) {
         const std::size_t offset = regionHeaderSize + std::size_t{i} * regionRectangleSize;
-        const PixelRectangle rectangle{I32At(record, offset), I32At(record, offset + 4), I32At(record, offset + 8),
-                                       I32At(record, offset + 12)};
+        const PixelRectangle rectangle{ReadI32(record, offset), ReadI32(record, offset + 4), ReadI32(record, offset + 8),
+                                       ReadI32(record, offset + 12)};
         if (rectangle.left < rectangle.right && rectangle.top < rectangle.bottom)
             rectangles.push_back(rectangle);
     }
@@ -49,7 +38,7 @@ std::optional<std::vector<PixelRectangle>> CreateRegionFromData(std::span<const 
 void ShapeWindow(const RegionData& regionData, std::size_t index, Forms& forms, FormId form)
 {
     const RegionRecord& record = regionData.at(index);
-    const std::uint64_t byteCount = std::uint64_t{U32At(record, 12)} + U32At(record, 0);  // nRgnSize + dwSize
+    const std::uint64_t byteCount = std::uint64_t{ReadU32(record, 12)} + ReadU32(record, 0);  // nRgnSize + dwSize
     const auto region = CreateRegionFromData(record, byteCount);
     if (!region) {
         forms.MessageBox(std::string(regionDataFailedMessage), std::string(design::applicationTitle));

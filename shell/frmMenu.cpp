@@ -44,9 +44,9 @@ bool frmMenu::Checked(OptionGroup group, int index) const
     return Marks(group).at(static_cast<std::size_t>(index));
 }
 
-void frmMenu::SetChecked(OptionGroup group, int index, bool checked)
+void frmMenu::Check(OptionGroup group, int index)
 {
-    Marks(group).at(static_cast<std::size_t>(index)) = checked;
+    Marks(group).at(static_cast<std::size_t>(index)) = true;
 }
 
 MenuItem frmMenu::mpop() const
@@ -73,9 +73,9 @@ MenuItem frmMenu::mpop() const
     return root;
 }
 
-void frmMenu::PopupAtPointer()
+void frmMenu::Popup(const std::optional<TwipsPoint>& at)
 {
-    if (const auto pick = m_forms.PopupMenu(mpop()))
+    if (const auto pick = m_forms.PopupMenu(mpop(), at))
         Click(*pick);
 }
 

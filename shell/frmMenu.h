@@ -11,6 +11,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 
 namespace pirokel {
 
@@ -26,12 +27,14 @@ public:
     frmMenu(Forms& forms, Settings& settings, Form2& form2, frm_Version& version, std::function<void()> unloadForm1);
 
     bool Checked(OptionGroup group, int index) const;
-    void SetChecked(OptionGroup group, int index, bool checked);
+    // Puts the check mark on item index of the group; the other item keeps its own.
+    void Check(OptionGroup group, int index);
 
     // The menu tree with every caption, separator and the current check marks.
     MenuItem mpop() const;
-    // Opens mpop at the mouse pointer and runs the handler of the item picked.
-    void PopupAtPointer();
+    // Opens mpop at the point (screen twips), or at the mouse pointer when
+    // there is none, and runs the handler of the item picked.
+    void Popup(const std::optional<TwipsPoint>& at);
     void Click(const MenuPick& pick);
 
     void mclorClick(int index);

@@ -37,4 +37,10 @@ void frm_Version::Command1Click()
     Unload();
 }
 
+void frm_Version::KeyDown(Key key)
+{
+    if (key == Key::Escape)
+        Unload();
+}
+
 }  // namespace pirokel

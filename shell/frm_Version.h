@@ -1,5 +1,6 @@
 // frm_Version, the About box: opened modal from the popup menu, centred on
-// the screen, closed by its OK button (also by Enter) or its close box.
+// the screen, closed by its OK button (also by Enter), its close box, or
+// Escape, as dialog boxes close on both platforms.
 #pragma once
 
 #include "Forms.h"
@@ -16,6 +17,7 @@ public:
 
     // Command1, the default button.
     void Command1Click();
+    void KeyDown(Key key);
 
 private:
     void Load();

@@ -1,24 +1,60 @@
 #include "DiscPixmaps.h"
 
+#include <QPaintEngine>
+#include <QPixmap>
+
+#include <cmath>
+#include <cstring>
+
 namespace pirokel {
 
-QImage DiscImage(const DiscPicture& picture)
+QImage DiscImage(DiscState state, qreal devicePixelRatio)
 {
-    QImage image(discPictureSide, discPictureSide, QImage::Format_Indexed8);
-    QList<QRgb> table;
-    for (const design::Colour& colour : standardPalette16)
-        table.push_back(qRgb(colour.red, colour.green, colour.blue));
-    const int transparentIndex = static_cast<int>(table.size());
-    table.push_back(qRgba(0, 0, 0, 0));
-    image.setColorTable(table);
-    for (int y = 0; y < discPictureSide; ++y) {
-        uchar* row = image.scanLine(y);
-        for (int x = 0; x < discPictureSide; ++x) {
-            const std::size_t at = static_cast<std::size_t>(y) * discPictureSide + x;
-            row[x] = static_cast<uchar>(picture.transparent[at] ? transparentIndex : picture.colourIndex[at]);
-        }
-    }
+    const int side = std::max(1, static_cast<int>(std::lround(discPictureSide * devicePixelRatio)));
+    const RgbaImage picture = DrawDisc(state, side);
+    QImage image(side, side, QImage::Format_RGBA8888);
+    for (int y = 0; y < side; ++y)
+        std::memcpy(image.scanLine(y), picture.At(0, y).data(), static_cast<std::size_t>(side * 4));
+    image.setDevicePixelRatio(static_cast<qreal>(side) / discPictureSide);
     return image;
+}
+
+QIcon DiscIcon(DiscState state)
+{
+    QIcon icon;
+    for (const int side : {16, 24, 32, 48, 64}) {
+        QImage image = DiscImage(state, static_cast<qreal>(side) / discPictureSide);
+        image.setDevicePixelRatio(1);
+        icon.addPixmap(QPixmap::fromImage(image));
+    }
+    return icon;
+}
+
+DiscPainter::DiscPainter(DiscState state)
+    : m_state(state)
+{
+}
+
+void DiscPainter::Paint(QPainter& painter)
+{
+    // The device the engine paints on: the window's backing store, or the
+    // image a widget is rendered into.
+    const qreal ratio = painter.paintEngine()->paintDevice()->devicePixelRatioF();
+    if (m_image.isNull() || m_image.devicePixelRatio() != static_cast<qreal>(std::lround(discPictureSide * ratio)) / discPictureSide)
+        m_image = DiscImage(m_state, ratio);
+    painter.drawImage(QPoint(0, 0), m_image);
+}
+
+DiscWidget::DiscWidget(DiscState state, QWidget* parent)
+    : QWidget(parent)
+    , m_painter(state)
+{
+}
+
+void DiscWidget::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    m_painter.Paint(painter);
 }
 
 }  // namespace pirokel

@@ -1,18 +1,22 @@
 #include "Form1Window.h"
 
 #include "DiscPixmaps.h"
+#include "NativeShape.h"
 #include "ScreenTwips.h"
 
 #include "shell/FormDesign.h"
+#include "shell/WindowOutline.h"
 
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPixmap>
+#include <QRegion>
 #include <QUrl>
 #include <QWindow>
 
@@ -36,20 +40,35 @@ DroppedData DropData(const QMimeData* mime)
 
 }  // namespace
 
+Key KeyOf(const QKeyEvent& event)
+{
+    switch (event.key()) {
+    case Qt::Key_F10: return Key::F10;
+    case Qt::Key_Menu: return Key::Menu;
+    case Qt::Key_Escape: return Key::Escape;
+    default: return Key::Other;
+    }
+}
+
+ShiftState ShiftOf(const QKeyEvent& event)
+{
+    return event.modifiers() & Qt::ShiftModifier ? ShiftState::Held : ShiftState::Released;
+}
+
 Form1Window::Form1Window(FormEvents& events)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
     , m_events(events)
-    , m_idlePicture(DiscImage(IdlePicture()))
-    , m_pic(new QLabel(this))
+    , m_idlePicture(DiscState::Idle)
+    , m_pic(new DiscWidget(DiscState::Busy, this))
 {
     setObjectName("Form1");
     setWindowTitle(QString::fromUtf8(design::applicationTitle.data(), design::applicationTitle.size()));
-    setWindowIcon(QPixmap::fromImage(m_idlePicture));
+    setWindowIcon(DiscIcon(DiscState::Idle));
     setAcceptDrops(true);
+    setFocusPolicy(Qt::ClickFocus);
     resize(TwipsToPixels(design::picBox.width), TwipsToPixels(design::picBox.height));
 
     m_pic->setObjectName("Pic");
-    m_pic->setPixmap(QPixmap::fromImage(DiscImage(BusyPicture())));
     m_pic->setGeometry(TwipsToPixels(design::picBox.left, design::picBox.top, design::picBox.width, design::picBox.height));
     m_pic->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_pic->hide();
@@ -72,7 +91,30 @@ void Form1Window::BeginDrag()
 void Form1Window::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.drawImage(0, 0, m_idlePicture);
+    m_idlePicture.Paint(painter);
+}
+
+void Form1Window::SetOutline(const std::vector<PixelRectangle>& rectangles)
+{
+    QRegion region;
+    for (const PixelRectangle& rectangle : rectangles)
+        region += QRect(rectangle.left, rectangle.top, rectangle.right - rectangle.left, rectangle.bottom - rectangle.top);
+    setMask(region);
+    m_outline = rectangles;
+    ApplyNativeOutline();
+    if (QWindow* window = windowHandle())
+        connect(window, &QWindow::screenChanged, this, &Form1Window::ApplyNativeOutline, Qt::UniqueConnection);
+}
+
+// Qt scales a mask given in logical pixels rectangle by rectangle, which
+// would cut the disc drawn at a higher scale to the steps of the 32-pixel
+// outline; on X11 the window's shape is set in the screen's own pixels.
+void Form1Window::ApplyNativeOutline()
+{
+    const qreal ratio = devicePixelRatioF();
+    if (m_outline.empty() || ratio == 1 || QGuiApplication::platformName() != "xcb")
+        return;
+    SetNativeShape(winId(), ScaledOutline(m_outline, ratio));
 }
 
 void Form1Window::mousePressEvent(QMouseEvent* event)
@@ -98,6 +140,11 @@ void Form1Window::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton)
         m_followingMouse = false;
+}
+
+void Form1Window::keyPressEvent(QKeyEvent* event)
+{
+    m_events.KeyDown(FormId::Form1, KeyOf(*event), ShiftOf(*event));
 }
 
 // Every drop is taken as a copy, never as a move, so that no file manager

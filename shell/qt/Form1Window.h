@@ -1,21 +1,31 @@
 // The window of Form1: a frameless disc out of the taskbar that shows the
 // idle picture, with Pic, the busy picture, covering it during a run. It
-// hands its mouse presses, drops and close requests to the form events.
+// hands its mouse presses, keys, drops and close requests to the form events.
+// Its pictures and its outline follow the device pixel ratio of its screen.
 #pragma once
+
+#include "DiscPixmaps.h"
 
 #include "shell/Forms.h"
 
-#include <QLabel>
+#include <QKeyEvent>
 #include <QPoint>
 #include <QWidget>
 
 namespace pirokel {
+
+// The keys of a key press as the form events name them.
+Key KeyOf(const QKeyEvent& event);
+ShiftState ShiftOf(const QKeyEvent& event);
 
 class Form1Window final : public QWidget {
 public:
     explicit Form1Window(FormEvents& events);
 
     void ShowBusyPicture(bool shown);
+    // Cuts the window to the outline, given in logical pixels; on a screen
+    // of another scale, the outline drawn at its scale (see ScaledOutline).
+    void SetOutline(const std::vector<PixelRectangle>& rectangles);
     // The window system's own move; where there is none (no window manager),
     // the window follows the mouse until the left button is released.
     void BeginDrag();
@@ -25,15 +35,19 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void ApplyNativeOutline();
+
     FormEvents& m_events;
-    QImage m_idlePicture;
-    QLabel* m_pic;
+    DiscPainter m_idlePicture;
+    DiscWidget* m_pic;
+    std::vector<PixelRectangle> m_outline;
     bool m_followingMouse = false;
     QPoint m_grabOffset;
 };

@@ -1,23 +1,90 @@
 #include "Form2Window.h"
 
+#include "QtFonts.h"
 #include "ScreenTwips.h"
 
 #include "shell/FormDesign.h"
 
 #include <QCloseEvent>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPalette>
+#include <QShowEvent>
+#include <QWheelEvent>
+
+#include <algorithm>
 
 namespace pirokel {
 
 List1Widget::List1Widget(FormEvents& events, QWidget* parent)
-    : QListWidget(parent)
+    : QWidget(parent)
     , m_events(events)
 {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void List1Widget::AddLine(const QString& text)
+{
+    m_lines.append(text);
+    // The first line of an empty list is the one in view, as in a list box.
+    if (m_lines.size() == 1)
+        update();
+}
+
+void List1Widget::SelectLine(int index)
+{
+    if (index < 0 || index >= LineCount())
+        return;
+    m_currentRow = index;
+    m_topRow = index;
+    update();
+}
+
+void List1Widget::Clear()
+{
+    m_lines.clear();
+    m_currentRow = -1;
+    m_topRow = 0;
+    update();
+}
+
+void List1Widget::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const bool selected = TopRow() >= 0 && m_topRow == m_currentRow;
+    // Selected lines show in the highlight colours, focus or not, as in a list box.
+    painter.fillRect(rect(), palette().color(QPalette::Active, selected ? QPalette::Highlight : QPalette::Base));
+    if (TopRow() < 0)
+        return;
+    painter.setPen(palette().color(QPalette::Active, selected ? QPalette::HighlightedText : QPalette::Text));
+    constexpr int margin = 2;
+    painter.drawText(rect().adjusted(margin, 0, -margin, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     m_lines[m_topRow]);
+}
+
+void List1Widget::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && TopRow() >= 0)
+        SelectLine(m_topRow);
 }
 
 void List1Widget::mouseDoubleClickEvent(QMouseEvent*)
 {
     m_events.List1DblClick();
+}
+
+void List1Widget::wheelEvent(QWheelEvent* event)
+{
+    // One line for each notch of the wheel (120 eighths of a degree).
+    constexpr int notch = 120;
+    m_wheelAngle += event->angleDelta().y();
+    const int lines = m_wheelAngle / notch;
+    m_wheelAngle -= lines * notch;
+    if (lines != 0 && !m_lines.isEmpty()) {
+        m_topRow = std::clamp(m_topRow - lines, 0, LineCount() - 1);
+        update();
+    }
+    event->accept();
 }
 
 Form2Window::Form2Window(FormEvents& events)
@@ -32,14 +99,6 @@ Form2Window::Form2Window(FormEvents& events)
 
     m_list1->setObjectName("List1");
     m_list1->setGeometry(TwipsToPixels(design::list1Box.left, design::list1Box.top, design::list1Box.width, design::list1Box.height));
-    m_list1->setFrameShape(QFrame::NoFrame);
-    // One line high: every line is as tall as the list, so the line scrolled
-    // into view is the one the strip shows.
-    m_list1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list1->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
-    m_list1->setUniformItemSizes(true);
-    m_list1->setFocusPolicy(Qt::NoFocus);
     QPalette palette = m_list1->palette();
     const design::Colour back = design::list1BackColour;
     palette.setColor(QPalette::Base, QColor(back.red, back.green, back.blue));
@@ -51,28 +110,34 @@ Form2Window::Form2Window(FormEvents& events)
 
 void Form2Window::AddLine(const QString& text)
 {
-    auto* item = new QListWidgetItem(text);
-    item->setSizeHint(QSize(m_list1->width(), m_list1->height()));
-    m_list1->addItem(item);
+    m_list1->AddLine(text);
 }
 
 void Form2Window::SelectLine(int index)
 {
-    QListWidgetItem* item = m_list1->item(index);
-    if (item == nullptr)
-        return;
-    m_list1->setCurrentItem(item);
-    m_list1->scrollToItem(item, QAbstractItemView::PositionAtTop);
+    m_list1->SelectLine(index);
 }
 
 void Form2Window::Clear()
 {
-    m_list1->clear();
+    m_list1->Clear();
 }
 
 int Form2Window::LineCount() const
 {
-    return m_list1->count();
+    return m_list1->LineCount();
+}
+
+void Form2Window::showEvent(QShowEvent*)
+{
+    // The face is looked up when the strip is first shown, not when it is
+    // loaded: a run whose strip stays hidden, as a command-line run's usually
+    // does, then never starts the font system, which costs start-up time and
+    // more stack than the conversion itself needs.
+    if (!m_faceChosen) {
+        m_list1->setFont(DesignFont(design::defaultFont));
+        m_faceChosen = true;
+    }
 }
 
 void Form2Window::closeEvent(QCloseEvent* event)

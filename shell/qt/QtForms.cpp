@@ -4,6 +4,7 @@
 #include "ScreenTwips.h"
 
 #include <QCoreApplication>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QRegion>
@@ -124,7 +125,10 @@ bool QtForms::SetRegion(FormId form, const std::vector<PixelRectangle>& rectangl
     // An outline that leaves nothing of the window would only remove the mask.
     if (region.intersected(window->rect()).isEmpty())
         return false;
-    window->setMask(region);
+    if (form == FormId::Form1)
+        m_form1->SetOutline(rectangles);
+    else
+        window->setMask(region);
     return true;
 }
 
@@ -134,37 +138,46 @@ void QtForms::BeginDrag(FormId form)
         m_form1->BeginDrag();
 }
 
-std::optional<MenuPick> QtForms::PopupMenu(const MenuItem& root)
+std::optional<MenuPick> QtForms::PopupMenu(const MenuItem& root, const std::optional<TwipsPoint>& at)
 {
     QtPopupMenu menu(root);
-    return menu.Exec();
+    return menu.Exec(at ? QPoint(TwipsToPixels(at->x), TwipsToPixels(at->y)) : QCursor::pos());
 }
 
-void QtForms::ShowBusyPicture(bool shown)
+void QtForms::SetFocus(FormId form)
+{
+    QWidget* window = Window(form);
+    if (window == nullptr)
+        return;
+    window->activateWindow();
+    window->setFocus(Qt::MouseFocusReason);
+}
+
+void QtForms::SetBusyPicture(Visibility visibility)
 {
     if (m_form1 != nullptr)
-        m_form1->ShowBusyPicture(shown);
+        m_form1->ShowBusyPicture(visibility == Visibility::Shown);
 }
 
-void QtForms::AddListLine(const std::string& text)
+void QtForms::AddLogLine(const std::string& text)
 {
     if (m_form2 != nullptr)
         m_form2->AddLine(QString::fromStdString(text));
 }
 
-void QtForms::SelectListLine(int index)
+void QtForms::SelectLogLine(int index)
 {
     if (m_form2 != nullptr)
         m_form2->SelectLine(index);
 }
 
-void QtForms::ClearList()
+void QtForms::ClearLog()
 {
     if (m_form2 != nullptr)
         m_form2->Clear();
 }
 
-int QtForms::ListLineCount()
+int QtForms::LogLineCount()
 {
     return m_form2 != nullptr ? m_form2->LineCount() : 0;
 }
@@ -193,6 +206,18 @@ TwipsSize QtForms::ScreenSize()
         return {};
     const QSize size = screen->geometry().size();
     return {PixelsToTwips(size.width()), PixelsToTwips(size.height())};
+}
+
+std::vector<ScreenArea> QtForms::Screens()
+{
+    std::vector<ScreenArea> screens;
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect area = screen->availableGeometry();
+        screens.push_back({{PixelsToTwips(area.x()), PixelsToTwips(area.y()), PixelsToTwips(area.width()), PixelsToTwips(area.height())},
+                           screen == primary});
+    }
+    return screens;
 }
 
 void QtForms::EndProgram(int exitStatus)

@@ -1,6 +1,6 @@
 #include "QtPopupMenu.h"
 
-#include <QCursor>
+#include "QtFonts.h"
 
 namespace pirokel {
 
@@ -8,6 +8,7 @@ QtPopupMenu::QtPopupMenu(const MenuItem& root)
     : m_menu(std::make_unique<QMenu>(QString::fromStdString(root.caption)))
 {
     m_menu->setObjectName(QString::fromStdString(root.name));
+    m_menu->setFont(DesignFont(design::defaultFont));
     AddItems(*m_menu, root);
 }
 
@@ -22,6 +23,7 @@ void QtPopupMenu::AddItems(QMenu& menu, const MenuItem& parent)
         if (!item.children.empty()) {
             QMenu* submenu = menu.addMenu(caption);
             submenu->setObjectName(QString::fromStdString(item.name));
+            submenu->setFont(menu.font());
             AddItems(*submenu, item);
             continue;
         }
@@ -42,9 +44,9 @@ std::optional<MenuPick> QtPopupMenu::PickOf(const QAction* action) const
     return found->second;
 }
 
-std::optional<MenuPick> QtPopupMenu::Exec()
+std::optional<MenuPick> QtPopupMenu::Exec(const QPoint& at)
 {
-    return PickOf(m_menu->exec(QCursor::pos()));
+    return PickOf(m_menu->exec(at));
 }
 
 }  // namespace pirokel

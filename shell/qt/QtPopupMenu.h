@@ -18,8 +18,8 @@ public:
 
     QMenu& Menu() { return *m_menu; }
     std::optional<MenuPick> PickOf(const QAction* action) const;
-    // Opens the menu at the mouse pointer and waits for a pick.
-    std::optional<MenuPick> Exec();
+    // Opens the menu at the point (global pixels) and waits for a pick.
+    std::optional<MenuPick> Exec(const QPoint& at);
 
 private:
     void AddItems(QMenu& menu, const MenuItem& parent);

@@ -1,13 +1,13 @@
 #include "VersionDialog.h"
 
 #include "DiscPixmaps.h"
+#include "QtFonts.h"
 #include "ScreenTwips.h"
 
 #include "shell/FormDesign.h"
 
-#include <QLabel>
+#include <QKeyEvent>
 #include <QPainter>
-#include <QPixmap>
 #include <QPushButton>
 
 namespace pirokel {
@@ -18,35 +18,9 @@ QString Text(std::string_view text)
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// The fonts the box is designed with are not on this system; the Japanese
-// fonts that are installed take their place.
-void SubstituteDesignFonts()
-{
-    QFont::insertSubstitutions(QString::fromUtf8("ＭＳ Ｐ明朝"), {"IPAPMincho", "IPAMincho"});
-    QFont::insertSubstitutions(QString::fromUtf8("ＭＳ Ｐゴシック"), {"IPAPGothic", "IPAGothic"});
-    QFont::insertSubstitutions("Times New Roman", {"Liberation Serif", "Nimbus Roman", "DejaVu Serif"});
-}
-
-QFont FontOf(const design::Font& font)
-{
-    QFont qtFont(Text(font.family));
-    qtFont.setPointSizeF(font.points);
-    qtFont.setBold(font.bold);
-    return qtFont;
-}
-
 QRect PixelBox(const TwipsRectangle& box)
 {
     return TwipsToPixels(box.left, box.top, box.width, box.height);
-}
-
-void AddLabel(QWidget* parent, const char* name, const design::Label& label)
-{
-    auto* widget = new QLabel(Text(label.text), parent);
-    widget->setObjectName(name);
-    widget->setFont(FontOf(label.font));
-    widget->setGeometry(PixelBox(label.box));
-    widget->setAlignment(Qt::AlignLeft | Qt::AlignTop);  // labels draw their text from their top edge
 }
 
 }  // namespace
@@ -55,27 +29,23 @@ VersionDialog::VersionDialog(FormEvents& events, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
     , m_events(events)
 {
-    SubstituteDesignFonts();
     setObjectName("frm_Version");
     setWindowTitle(Text(design::versionCaption));
-    const QImage idle = DiscImage(IdlePicture());
-    setWindowIcon(QPixmap::fromImage(idle));
-    setFont(FontOf(design::versionFormFont));
+    setWindowIcon(DiscIcon(DiscState::Idle));
+    setFont(DesignFont(design::versionFormFont));
     setFixedSize(TwipsToPixels(design::versionClientSize.width), TwipsToPixels(design::versionClientSize.height));
 
-    auto* image1 = new QLabel(this);
+    auto* image1 = new DiscWidget(DiscState::Idle, this);
     image1->setObjectName("Image1");
-    image1->setPixmap(QPixmap::fromImage(idle));
     image1->setGeometry(PixelBox(design::image1Box));
-    image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-    AddLabel(this, "Label2_0", design::label2Title);
-    AddLabel(this, "Label2_1", design::label2Version);
-    AddLabel(this, "Label1", design::label1Notice);
+    (new DesignLabel(design::label2Title, this))->setObjectName("Label2_0");
+    (new DesignLabel(design::label2Version, this))->setObjectName("Label2_1");
+    (new DesignLabel(design::label1Notice, this))->setObjectName("Label1");
 
     auto* command1 = new QPushButton(Text(design::command1.text), this);
     command1->setObjectName("Command1");
-    command1->setFont(FontOf(design::command1.font));
+    command1->setFont(DesignFont(design::command1.font));
     command1->setGeometry(PixelBox(design::command1.box));
     command1->setDefault(true);
     command1->setFocus();
@@ -90,6 +60,17 @@ void VersionDialog::Close()
 void VersionDialog::reject()
 {
     m_events.QueryUnload(FormId::frm_Version);
+}
+
+// Escape goes to the form events, which close the box; Enter presses the
+// default button, as the dialog does it.
+void VersionDialog::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        m_events.KeyDown(FormId::frm_Version, Key::Escape, ShiftState::Released);
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void VersionDialog::paintEvent(QPaintEvent*)

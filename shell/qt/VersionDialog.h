@@ -16,10 +16,11 @@ public:
     // Ends the modal show, if any, without raising an event.
     void Close();
 
-    // Escape and the close box.
+    // The close box.
     void reject() override;
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

@@ -2,7 +2,7 @@
 
 namespace pirokel {
 
-std::wstring_view ArgumentText(std::wstring_view commandLine)
+std::optional<std::wstring_view> ArgumentText(std::wstring_view commandLine)
 {
     std::size_t end = 0;
     if (!commandLine.empty() && commandLine.front() == L'"') {
@@ -13,8 +13,11 @@ std::wstring_view ArgumentText(std::wstring_view commandLine)
         if (end == std::wstring_view::npos)
             end = commandLine.size();
     }
-    const std::size_t start = commandLine.find_first_not_of(L" \t", end);
-    return start == std::wstring_view::npos ? std::wstring_view() : commandLine.substr(start);
+    if (end < commandLine.size() && (commandLine[end] == L' ' || commandLine[end] == L'\t'))
+        ++end;
+    if (end >= commandLine.size())
+        return std::nullopt;
+    return commandLine.substr(end);
 }
 
 }  // namespace pirokel

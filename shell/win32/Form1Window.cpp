@@ -6,6 +6,7 @@
 
 #include "shell/FormDesign.h"
 
+#include <shlobj.h>
 
 #include <string>
 #include <vector>
@@ -13,18 +14,58 @@
 namespace pirokel {
 namespace {
 
-// The paths of a drop, in the order the drop lists them.
+// The file names of a drop's list from begin up to end, each ended by a NUL
+// and the list by one more: wide or ANSI characters as the drop says.
+template <typename Character>
+std::vector<std::wstring> NamesOfList(const Character* begin, const Character* end)
+{
+    std::vector<std::wstring> names;
+    while (begin < end && *begin != 0) {
+        const Character* name = begin;
+        while (begin < end && *begin != 0)
+            ++begin;
+        if constexpr (sizeof(Character) == sizeof(wchar_t))
+            names.emplace_back(name, begin);
+        else
+            names.push_back(WideFromAnsi(std::string_view(name, static_cast<std::size_t>(begin - name))));
+        ++begin;  // past the NUL
+    }
+    return names;
+}
+
+// The paths of a drop, in the order the drop lists them, read from its file
+// list in one pass: DragQueryFileW walks the list from its start for every
+// index, so asking it for each path would cost the square of the number of
+// files. The list is read only within the drop's memory.
 std::vector<std::string> DroppedPaths(HDROP drop)
 {
     std::vector<std::string> paths;
-    const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
-    for (UINT i = 0; i < count; ++i) {
-        const UINT length = DragQueryFileW(drop, i, nullptr, 0);
-        std::wstring path(length + 1, L'\0');
-        path.resize(DragQueryFileW(drop, i, path.data(), length + 1));
-        paths.push_back(Utf8FromWide(path));
+    const SIZE_T size = GlobalSize(drop);
+    const auto* header = static_cast<const DROPFILES*>(GlobalLock(drop));
+    if (header == nullptr)
+        return paths;
+    if (size >= sizeof(DROPFILES) && header->pFiles >= sizeof(DROPFILES) && header->pFiles < size) {
+        const char* list = reinterpret_cast<const char*>(header) + header->pFiles;
+        const char* end = reinterpret_cast<const char*>(header) + size;
+        const std::vector<std::wstring> names =
+            header->fWide ? NamesOfList(reinterpret_cast<const wchar_t*>(list),
+                                        reinterpret_cast<const wchar_t*>(list) + static_cast<std::size_t>(end - list) / sizeof(wchar_t))
+                          : NamesOfList(list, end);
+        for (const std::wstring& name : names)
+            paths.push_back(Utf8FromWide(name));
     }
+    GlobalUnlock(drop);
     return paths;
+}
+
+Key KeyOf(WPARAM virtualKey)
+{
+    switch (virtualKey) {
+    case VK_F10: return Key::F10;
+    case VK_APPS: return Key::Menu;
+    case VK_ESCAPE: return Key::Escape;
+    default: return Key::Other;
+    }
 }
 
 }  // namespace
@@ -36,15 +77,15 @@ void Form1Window::Register(HINSTANCE instance)
 
 Form1Window::Form1Window(FormEvents& events, HINSTANCE instance)
     : m_events(events)
-    , m_idlePicture(IdlePicture())
-    , m_busyPicture(BusyPicture())
+    , m_idlePicture(DiscState::Idle, TwipsToPixelsX(design::picBox.width))
+    , m_busyPicture(DiscState::Busy, TwipsToPixelsX(design::picBox.width))
+    , m_icons(DiscState::Idle)
 {
     const RECT box = TwipsToPixels(design::picBox);
     m_window = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, form1ClassName,
                                WideFromUtf8(design::applicationTitle).c_str(), WS_POPUP, 0, 0, box.right - box.left,
                                box.bottom - box.top, nullptr, nullptr, instance, this);
-    SendMessageW(m_window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_idlePicture.Icon()));
-    SendMessageW(m_window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_idlePicture.Icon()));
+    m_icons.SetOn(m_window);
     DragAcceptFiles(m_window, TRUE);
 }
 
@@ -72,6 +113,14 @@ LRESULT Form1Window::Handle(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_LBUTTONDOWN: events.Form1MouseDown(MouseButton::Left); return 0;
     case WM_RBUTTONDOWN: events.Form1MouseDown(MouseButton::Right); return 0;
     case WM_MBUTTONDOWN: events.Form1MouseDown(MouseButton::Middle); return 0;
+    // F10 comes as a system key; handled here, it opens no window menu.
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+        if (const Key key = KeyOf(wParam); key != Key::Other) {
+            events.KeyDown(FormId::Form1, key, GetKeyState(VK_SHIFT) < 0 ? ShiftState::Held : ShiftState::Released);
+            return 0;
+        }
+        return DefWindowProcW(m_window, message, wParam, lParam);
     case WM_DROPFILES: Dropped(reinterpret_cast<HDROP>(wParam)); return 0;
     case WM_CLOSE: events.QueryUnload(FormId::Form1); return 0;
     default: return DefWindowProcW(m_window, message, wParam, lParam);

@@ -35,6 +35,7 @@ private:
     FormEvents& m_events;
     DiscImage m_idlePicture;
     DiscImage m_busyPicture;
+    WindowIcons m_icons;
     bool m_busyShown = false;
     HWND m_window = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "Form2Window.h"
 
+#include "DesignFontsGdi.h"
 #include "ScreenTwips.h"
 #include "TextEncoding.h"
 #include "WindowClasses.h"
@@ -26,6 +27,7 @@ void Form2Window::Register(HINSTANCE instance)
 Form2Window::Form2Window(FormEvents& events, HINSTANCE instance)
     : m_events(events)
     , m_listBrush(CreateSolidBrush(ColourOf(design::list1BackColour)))
+    , m_listFont(CreateDesignFont(design::defaultFont, design::defaultFont.points))
 {
     const int width = TwipsToPixelsX(design::form2Size.width);
     const int height = TwipsToPixelsY(design::form2Size.height);
@@ -37,7 +39,7 @@ Form2Window::Form2Window(FormEvents& events, HINSTANCE instance)
     m_list1 = CreateWindowExW(0, L"LISTBOX", L"", WS_CHILD | WS_VISIBLE | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, box.left,
                               box.top, box.right - box.left, box.bottom - box.top, m_window,
                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(list1Id)), instance, nullptr);
-    SendMessageW(m_list1, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+    SendMessageW(m_list1, WM_SETFONT, reinterpret_cast<WPARAM>(m_listFont), FALSE);
     SendMessageW(m_list1, LB_SETITEMHEIGHT, 0, MAKELPARAM(box.bottom - box.top, 0));
 }
 
@@ -46,6 +48,7 @@ Form2Window::~Form2Window()
     if (m_window != nullptr)
         DestroyWindow(m_window);
     DeleteObject(m_listBrush);
+    DeleteObject(m_listFont);
 }
 
 void Form2Window::AddLine(const std::string& text)

@@ -35,6 +35,7 @@ private:
 
     FormEvents& m_events;
     HBRUSH m_listBrush = nullptr;
+    HFONT m_listFont = nullptr;
     HWND m_window = nullptr;
     HWND m_list1 = nullptr;
 };

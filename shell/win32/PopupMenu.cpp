@@ -26,19 +26,23 @@ HMENU BuildMenu(const MenuItem& parent, std::vector<MenuPick>& picks)
             picks.push_back(*item.pick);
             id = picks.size();
         }
-        AppendMenuW(menu, MF_STRING | (item.checked ? MF_CHECKED : MF_UNCHECKED), id, caption.c_str());
+        const auto flags = static_cast<UINT>(MF_STRING | (item.checked ? MF_CHECKED : MF_UNCHECKED));
+        AppendMenuW(menu, flags, id, caption.c_str());
     }
     return menu;
 }
 
 }  // namespace
 
-std::optional<MenuPick> TrackMenuAtPointer(const MenuItem& root, HWND owner)
+std::optional<MenuPick> TrackMenu(const MenuItem& root, HWND owner, const std::optional<POINT>& at)
 {
     std::vector<MenuPick> picks;
     HMENU menu = BuildMenu(root, picks);
     POINT pointer{};
-    GetCursorPos(&pointer);
+    if (at)
+        pointer = *at;
+    else
+        GetCursorPos(&pointer);
     // The owner must be the foreground window, or the menu would not close
     // when the user clicks elsewhere; the message after it lets the menu go.
     SetForegroundWindow(owner);

@@ -64,4 +64,9 @@ std::string Utf8FromAnsi(std::string_view text)
     return NarrowFrom(CP_UTF8, WideFrom(CP_ACP, text));
 }
 
+std::wstring WideFromAnsi(std::string_view text)
+{
+    return WideFrom(CP_ACP, text);
+}
+
 }  // namespace pirokel

@@ -14,5 +14,6 @@ std::string Utf8FromWide(std::wstring_view text);
 std::string AnsiFromUtf8(std::string_view text);
 std::string AnsiFromWide(std::wstring_view text);
 std::string Utf8FromAnsi(std::string_view text);
+std::wstring WideFromAnsi(std::string_view text);
 
 }  // namespace pirokel

@@ -1,31 +1,23 @@
 #include "VersionWindow.h"
 
+#include "DesignFontsGdi.h"
 #include "ScreenTwips.h"
 #include "TextEncoding.h"
 #include "WindowClasses.h"
 
 #include "shell/FormDesign.h"
 
-#include <cmath>
+#include <string>
 
 namespace pirokel {
 namespace {
 
+// Label2(0), Label2(1) and Label1, in the order of their control identifiers.
+constexpr std::array<const design::Label*, 3> labels{&design::label2Title, &design::label2Version, &design::label1Notice};
+constexpr int firstLabelId = 100;
+
 constexpr DWORD boxStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU;
 constexpr DWORD boxExtendedStyle = WS_EX_DLGMODALFRAME;
-
-// The Japanese fonts of the design carry the Japanese character set, so that a
-// system without them picks a Japanese font in their place.
-HFONT CreateDesignFont(const design::Font& font, bool japanese)
-{
-    HDC screen = GetDC(nullptr);
-    const int dotsPerInch = GetDeviceCaps(screen, LOGPIXELSY);
-    ReleaseDC(nullptr, screen);
-    const int height = -static_cast<int>(std::lround(font.points * dotsPerInch / 72.0));
-    return CreateFontW(height, 0, 0, 0, font.bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
-                       japanese ? SHIFTJIS_CHARSET : DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                       DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, WideFromUtf8(font.family).c_str());
-}
 
 }  // namespace
 
@@ -37,30 +29,34 @@ void VersionWindow::Register(HINSTANCE instance)
 VersionWindow::VersionWindow(FormEvents& events, HINSTANCE instance, HWND owner)
     : m_events(events)
     , m_instance(instance)
-    , m_idlePicture(IdlePicture())
+    , m_idlePicture(DiscState::Idle, TwipsToPixelsX(design::image1Box.width))
+    , m_icons(DiscState::Idle)
 {
     RECT outer{0, 0, TwipsToPixelsX(design::versionClientSize.width), TwipsToPixelsY(design::versionClientSize.height)};
     AdjustWindowRectEx(&outer, boxStyle, FALSE, boxExtendedStyle);
     m_window = CreateWindowExW(boxExtendedStyle, versionClassName, WideFromUtf8(design::versionCaption).c_str(), boxStyle,
                                0, 0, outer.right - outer.left, outer.bottom - outer.top, owner, nullptr, instance, this);
-    SendMessageW(m_window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_idlePicture.Icon()));
-    SendMessageW(m_window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_idlePicture.Icon()));
+    m_icons.SetOn(m_window);
 
-    m_fonts = {CreateDesignFont(design::label2Title.font, true), CreateDesignFont(design::label2Version.font, false),
-               CreateDesignFont(design::label1Notice.font, true), CreateDesignFont(design::command1.font, true)};
-    AddControl(L"STATIC", SS_LEFT, -1, design::label2Title.box, design::label2Title.text, m_fonts[0]);
-    AddControl(L"STATIC", SS_LEFT, -1, design::label2Version.box, design::label2Version.text, m_fonts[1]);
-    AddControl(L"STATIC", SS_LEFT, -1, design::label1Notice.box, design::label1Notice.text, m_fonts[2]);
+    // Each label's text at the size that fits it on one line; the labels draw
+    // their text themselves, to make it bold where the face has no bold.
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        m_labels[i].font = CreateDesignFont(labels[i]->font, FittedPoints(*labels[i]));
+        m_labels[i].boldOffset = SynthesizedBoldOffset(m_labels[i].font);
+        AddControl(L"STATIC", SS_OWNERDRAW, firstLabelId + static_cast<int>(i), labels[i]->box, labels[i]->text, m_labels[i].font);
+    }
+    m_command1Font = CreateDesignFont(design::command1.font, design::command1.font.points);
     m_command1 = AddControl(L"BUTTON", BS_DEFPUSHBUTTON | WS_TABSTOP, IDOK, design::command1.box, design::command1.text,
-                            m_fonts[3]);
+                            m_command1Font);
 }
 
 VersionWindow::~VersionWindow()
 {
     if (m_window != nullptr)
         DestroyWindow(m_window);
-    for (HFONT font : m_fonts)
-        DeleteObject(font);
+    for (const LabelFont& label : m_labels)
+        DeleteObject(label.font);
+    DeleteObject(m_command1Font);
 }
 
 HWND VersionWindow::AddControl(const wchar_t* className, DWORD style, int id, const TwipsRectangle& box,
@@ -84,15 +80,42 @@ LRESULT VersionWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam)
     case DM_GETDEFID: return MAKELRESULT(IDOK, DC_HASDEFID);
     case WM_COMMAND:
         // The button is still inside its own click handling here; the box is
-        // unloaded once that is over. The box has no cancel button, so Escape
-        // (IDCANCEL) does nothing.
+        // unloaded once that is over. Escape comes from the dialog manager as
+        // IDCANCEL, which the box has no button for.
         if (LOWORD(wParam) == IDOK)
             PostMessageW(m_window, command1ClickedMessage, 0, 0);
+        else if (LOWORD(wParam) == IDCANCEL)
+            PostMessageW(m_window, escapePressedMessage, 0, 0);
         return 0;
+    case WM_DRAWITEM: DrawLabel(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)); return TRUE;
     case command1ClickedMessage: events.Command1Click(); return 0;
+    case escapePressedMessage: events.KeyDown(FormId::frm_Version, Key::Escape, ShiftState::Released); return 0;
     case WM_CLOSE: events.QueryUnload(FormId::frm_Version); return 0;
     default: return DefWindowProcW(m_window, message, wParam, lParam);
     }
+}
+
+// A label's text on one line from its top left corner; drawn a second time,
+// moved right, where its bold is made here.
+void VersionWindow::DrawLabel(const DRAWITEMSTRUCT& item) const
+{
+    const std::size_t index = static_cast<std::size_t>(item.CtlID - firstLabelId);
+    if (index >= m_labels.size())
+        return;
+    const LabelFont& label = m_labels[index];
+    FillRect(item.hDC, &item.rcItem, GetSysColorBrush(COLOR_BTNFACE));
+    const std::wstring text = WideFromUtf8(labels[index]->text);
+    HGDIOBJ previous = SelectObject(item.hDC, label.font);
+    SetBkMode(item.hDC, TRANSPARENT);
+    SetTextColor(item.hDC, GetSysColor(COLOR_WINDOWTEXT));
+    for (int offset : {0, label.boldOffset}) {
+        RECT box = item.rcItem;
+        OffsetRect(&box, offset, 0);
+        DrawTextW(item.hDC, text.c_str(), static_cast<int>(text.size()), &box, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
+        if (label.boldOffset == 0)
+            break;
+    }
+    SelectObject(item.hDC, previous);
 }
 
 void VersionWindow::Paint()
@@ -100,8 +123,9 @@ void VersionWindow::Paint()
     PAINTSTRUCT paint;
     HDC target = BeginPaint(m_window, &paint);
     const RECT image = TwipsToPixels(design::image1Box);
-    DrawIconEx(target, image.left, image.top, m_idlePicture.Icon(), image.right - image.left, image.bottom - image.top, 0,
-               nullptr, DI_NORMAL);
+    // Drawn at the box's own size, so it is never stretched.
+    DrawIconEx(target, image.left, image.top, m_idlePicture.Icon(), m_idlePicture.Side(), m_idlePicture.Side(), 0, nullptr,
+               DI_NORMAL);
     // Line1(2), Line1(3), Line1(4) in this order; they run past the box's
     // edges and the client area cuts them.
     for (const design::Line& line : design::line1) {

@@ -1,8 +1,9 @@
 // frm_Version as a Win32 window: the About box with a fixed dialog frame, a
 // caption with a close box and no minimise or maximise button, owned by the
 // disc so that it stays out of the taskbar. Image1 and the three rule lines
-// are painted; the labels are static controls in their design fonts; Command1
-// is the default button, so Enter presses it.
+// are painted; the labels are static controls that draw their text in their
+// design fonts, at the size that fits them; Command1 is the default button,
+// so Enter presses it, and Escape closes the box.
 #pragma once
 
 #include "DiscImages.h"
@@ -34,11 +35,19 @@ private:
     HWND AddControl(const wchar_t* className, DWORD style, int id, const TwipsRectangle& box, std::string_view text,
                     HFONT font);
     void Paint();
+    void DrawLabel(const DRAWITEMSTRUCT& item) const;
+
+    struct LabelFont {
+        HFONT font = nullptr;
+        int boldOffset = 0;  // pixels; 0 when the font draws its own bold
+    };
 
     FormEvents& m_events;
     HINSTANCE m_instance;
     DiscImage m_idlePicture;
-    std::array<HFONT, 4> m_fonts{};
+    WindowIcons m_icons;
+    std::array<LabelFont, 3> m_labels{};
+    HFONT m_command1Font = nullptr;
     HWND m_window = nullptr;
     HWND m_command1 = nullptr;
 };

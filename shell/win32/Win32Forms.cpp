@@ -1,15 +1,35 @@
 #include "Win32Forms.h"
 
 #include "PopupMenu.h"
-#include "RegionRecord.h"
 #include "ScreenTwips.h"
 #include "TextEncoding.h"
+
+#include "shell/WindowOutline.h"
 
 #include <cstdio>
 #include <iostream>
 #include <stdexcept>
 
 namespace pirokel {
+namespace {
+
+// Adds a monitor's work area, the screen without the task bar, to the list
+// that data points to.
+BOOL CALLBACK AddMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM data)
+{
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    if (GetMonitorInfoW(monitor, &info)) {
+        const RECT& work = info.rcWork;
+        const double x = TwipsPerPixelX(), y = TwipsPerPixelY();
+        reinterpret_cast<std::vector<ScreenArea>*>(data)->push_back(
+            {{work.left * x, work.top * y, (work.right - work.left) * x, (work.bottom - work.top) * y},
+             (info.dwFlags & MONITORINFOF_PRIMARY) != 0});
+    }
+    return TRUE;
+}
+
+}  // namespace
 
 Win32Forms::Win32Forms(HINSTANCE instance)
     : m_instance(instance)
@@ -108,7 +128,7 @@ void Win32Forms::RunModal(HWND box)
             EnableWindow(window, FALSE);
     ShowWindow(box, SW_SHOW);
     SetForegroundWindow(box);
-    SetFocus(m_version->Command1());
+    ::SetFocus(m_version->Command1());
 
     MSG message;
     while (m_version) {
@@ -157,7 +177,9 @@ bool Win32Forms::SetRegion(FormId form, const std::vector<PixelRectangle>& recta
     HWND window = Window(form);
     if (window == nullptr)
         return false;
-    const std::vector<std::uint8_t> record = RegionRecordOf(rectangles);
+    // The outline is in pixels at 15 twips per pixel; on a screen of another
+    // resolution it is drawn at that scale, as the pictures are.
+    const std::vector<std::uint8_t> record = RegionRecordOf(ScaledOutline(rectangles, 15 / TwipsPerPixelX()));
     // The identity transform: the rectangles are in pixels of the window.
     const XFORM identity{1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
     HRGN region = ExtCreateRegion(&identity, static_cast<DWORD>(record.size()), reinterpret_cast<const RGNDATA*>(record.data()));
@@ -182,39 +204,50 @@ void Win32Forms::BeginDrag(FormId form)
     SendMessageA(window, WM_NCLBUTTONDOWN, HTCAPTION, 0);
 }
 
-std::optional<MenuPick> Win32Forms::PopupMenu(const MenuItem& root)
+std::optional<MenuPick> Win32Forms::PopupMenu(const MenuItem& root, const std::optional<TwipsPoint>& at)
 {
     HWND owner = Window(FormId::Form1);
     if (owner == nullptr)
         return std::nullopt;
-    return TrackMenuAtPointer(root, owner);
+    std::optional<POINT> point;
+    if (at)
+        point = POINT{TwipsToPixelsX(at->x), TwipsToPixelsY(at->y)};
+    return TrackMenu(root, owner, point);
 }
 
-void Win32Forms::ShowBusyPicture(bool shown)
+void Win32Forms::SetFocus(FormId form)
+{
+    if (HWND window = Window(form)) {
+        SetForegroundWindow(window);
+        ::SetFocus(window);
+    }
+}
+
+void Win32Forms::SetBusyPicture(Visibility visibility)
 {
     if (m_form1)
-        m_form1->ShowBusyPicture(shown);
+        m_form1->ShowBusyPicture(visibility == Visibility::Shown);
 }
 
-void Win32Forms::AddListLine(const std::string& text)
+void Win32Forms::AddLogLine(const std::string& text)
 {
     if (m_form2)
         m_form2->AddLine(text);
 }
 
-void Win32Forms::SelectListLine(int index)
+void Win32Forms::SelectLogLine(int index)
 {
     if (m_form2)
         m_form2->SelectLine(index);
 }
 
-void Win32Forms::ClearList()
+void Win32Forms::ClearLog()
 {
     if (m_form2)
         m_form2->Clear();
 }
 
-int Win32Forms::ListLineCount()
+int Win32Forms::LogLineCount()
 {
     return m_form2 ? m_form2->LineCount() : 0;
 }
@@ -240,6 +273,13 @@ void Win32Forms::ProcessPendingEvents()
 TwipsSize Win32Forms::ScreenSize()
 {
     return {GetSystemMetrics(SM_CXSCREEN) * TwipsPerPixelX(), GetSystemMetrics(SM_CYSCREEN) * TwipsPerPixelY()};
+}
+
+std::vector<ScreenArea> Win32Forms::Screens()
+{
+    std::vector<ScreenArea> screens;
+    EnumDisplayMonitors(nullptr, nullptr, AddMonitor, reinterpret_cast<LPARAM>(&screens));
+    return screens;
 }
 
 void Win32Forms::EndProgram(int exitStatus)

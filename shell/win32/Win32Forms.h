@@ -39,15 +39,17 @@ public:
     TwipsRectangle Geometry(FormId form) override;
     bool SetRegion(FormId form, const std::vector<PixelRectangle>& rectangles) override;
     void BeginDrag(FormId form) override;
-    std::optional<MenuPick> PopupMenu(const MenuItem& root) override;
-    void ShowBusyPicture(bool shown) override;
-    void AddListLine(const std::string& text) override;
-    void SelectListLine(int index) override;
-    void ClearList() override;
-    int ListLineCount() override;
+    std::optional<MenuPick> PopupMenu(const MenuItem& root, const std::optional<TwipsPoint>& at) override;
+    void SetFocus(FormId form) override;
+    void SetBusyPicture(Visibility visibility) override;
+    void AddLogLine(const std::string& text) override;
+    void SelectLogLine(int index) override;
+    void ClearLog() override;
+    int LogLineCount() override;
     void MessageBox(const std::string& text, const std::string& caption) override;
     void ProcessPendingEvents() override;
     TwipsSize ScreenSize() override;
+    std::vector<ScreenArea> Screens() override;
     [[noreturn]] void EndProgram(int exitStatus) override;
 
 private:

@@ -13,6 +13,7 @@ inline constexpr wchar_t versionClassName[] = L"Pirokel.frm_Version";
 
 inline constexpr UINT list1DoubleClickedMessage = WM_APP + 1;
 inline constexpr UINT command1ClickedMessage = WM_APP + 2;
+inline constexpr UINT escapePressedMessage = WM_APP + 3;
 
 // Registers a class of the forms; one registered already is kept.
 void RegisterFormClass(HINSTANCE instance, const wchar_t* name, WNDPROC procedure, int backgroundColour, HICON icon);

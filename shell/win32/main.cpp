@@ -8,6 +8,7 @@
 
 #include "shell/CommandLine.h"
 #include "shell/ExitStatus.h"
+#include "shell/FormDesign.h"
 #include "shell/Form1.h"
 #include "shell/LocalTime.h"
 
@@ -21,16 +22,41 @@
 #include <string>
 #include <vector>
 
+namespace {
+
+// The program has no console: the text goes to a message box, and to
+// standard output as well when the program was given one (redirected, or
+// inherited from a console).
+void ShowInformation(const std::string& text)
+{
+    if (HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE); output != nullptr && output != INVALID_HANDLE_VALUE)
+        std::cout << text << std::flush;
+    MessageBoxW(nullptr, pirokel::WideFromUtf8(text).c_str(), pirokel::WideFromUtf8(pirokel::design::applicationTitle).c_str(),
+                MB_OK);
+}
+
+}  // namespace
+
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 {
     using namespace pirokel;
 
     // The system hands over the argument text as one string; SplitCommandLine
-    // cuts it into paths by the program's own quoting rules.
-    const std::string argumentText = Utf8FromWide(ArgumentText(GetCommandLineW()));
+    // cuts it into paths by the program's own quoting rules. An argument text
+    // of blanks only is a run over no paths.
+    const auto argumentText = ArgumentText(GetCommandLineW());
     std::optional<std::vector<std::string>> commandLinePaths;
-    if (!argumentText.empty())
-        commandLinePaths = SplitCommandLine(argumentText);
+    if (argumentText)
+        commandLinePaths = SplitCommandLine(Utf8FromWide(*argumentText));
+
+    // The usage and the version open no form, and no settings are read: the
+    // usage only names the file the settings store would use.
+    if (const auto request = commandLinePaths ? InformationRequested(*commandLinePaths) : std::nullopt) {
+        ShowInformation(*request == InformationRequest::Help
+                            ? HelpText(ProgramPlatform::Windows, Utf8FromWide(ProfileSettings().FilePath()))
+                            : VersionText());
+        return exitSuccess;
+    }
 
     auto workspace = std::make_unique<ConversionWorkspace>();
     ProfileSettings settings;

@@ -65,7 +65,7 @@ protected:
     void SetUp() override
     {
         if (!std::filesystem::exists(decoder))
-            GTEST_FAIL() << "ImageMagick is not installed (scripts/install-deps.sh installs it)";
+            GTEST_FAIL() << "ImageMagick is not installed (scripts/install-test-deps.sh installs it)";
     }
     TemporaryDirectory directory;
     std::unique_ptr<ConversionWorkspace> w = NewWorkspace();

@@ -6,8 +6,11 @@
 // channels of fewer than 8 bits, the stored values ImageMagick reads, widened
 // by rounding), and the written file decodes to the colours of the palette
 // entries it stores.
-// The suite is read in place; each file is copied alone into a temporary
-// directory, since the output is written beside its source.
+// The suite is read in place from the repository's copy, which leaves out the
+// two files with an embedded ICC profile (q/rgb24prof.bmp, q/rgb24prof2.bmp):
+// the suite's pictures are in the public domain, those profiles are not. Each
+// file is copied alone into a temporary directory, since the output is
+// written beside its source.
 #include "core/BitmapFiles.h"
 #include "core/ConversionError.h"
 #include "driver/ConversionDriver.h"
@@ -128,8 +131,6 @@ const std::vector<Row> rows = {
     {"q/rgb24largepal.bmp", Converted, {}, "24 bits with a 300-entry table before the pixels"},
     {"q/rgb24lprof.bmp", Converted, {}, "124-byte header, linked profile (not used)"},
     {"q/rgb24png.bmp", PassedOver, {}, "bit count 0 (PNG inside)"},
-    {"q/rgb24prof.bmp", Converted, {}, "124-byte header, embedded profile (not used)"},
-    {"q/rgb24prof2.bmp", Converted, {}, "124-byte header, embedded profile (not used)"},
     {"q/rgb24rle24.bmp", RefusedByHeaders, Error::UnsupportedCompression, "OS/2 24-bit run-length data"},
     {"q/rgb32-111110.bmp", Converted, {}, "32 bits, 11-11-10 bit fields", nullptr, StoredByRule},
     {"q/rgb32-7187.bmp", Converted, {}, "32 bits, 7-18-7 bit fields", nullptr, StoredByRule},
@@ -307,9 +308,9 @@ protected:
     void SetUp() override
     {
         if (!std::filesystem::is_directory(suite / "g"))
-            GTEST_FAIL() << "the BMP suite is not at " << suite << " (set PIROKEL_BMPSUITE_DIR)";
+            GTEST_FAIL() << "the BMP suite is not at " << suite;
         if (!std::filesystem::exists(decoder))
-            GTEST_FAIL() << "ImageMagick is not installed (scripts/install-deps.sh installs it)";
+            GTEST_FAIL() << "ImageMagick is not installed (scripts/install-test-deps.sh installs it)";
     }
 
     // Drops every file of the folder in one run: one workspace, whose

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <set>
@@ -38,8 +39,19 @@ std::string ReadText(const fs::path& path)
     return text.str();
 }
 
-// Runs the program with the arguments, in an environment with no display.
-Finished RunProgram(const fs::path& program, const std::vector<std::string>& arguments, const fs::path& scratch)
+// How the program is started besides its arguments.
+struct Launch {
+    // Entries "NAME=value" added to an environment that has no display.
+    std::vector<std::string> environment;
+    // Standard output is a pipe whose reading end is closed, as when the
+    // program's output goes to `head -c 1` that has ended.
+    bool closedStandardOutput = false;
+};
+
+// Runs the program with the arguments, in an environment with no display
+// unless the launch names one, with SIGPIPE at its default action.
+Finished RunProgram(const fs::path& program, const std::vector<std::string>& arguments, const fs::path& scratch,
+                    const Launch& launch = {})
 {
     std::vector<std::string> environment;
     for (char** variable = environ; *variable != nullptr; ++variable) {
@@ -47,6 +59,7 @@ Finished RunProgram(const fs::path& program, const std::vector<std::string>& arg
         if (!entry.starts_with("DISPLAY=") && !entry.starts_with("WAYLAND_DISPLAY=") && !entry.starts_with("QT_QPA_PLATFORM="))
             environment.push_back(entry);
     }
+    environment.insert(environment.end(), launch.environment.begin(), launch.environment.end());
     std::vector<char*> environmentPointers;
     for (std::string& entry : environment)
         environmentPointers.push_back(entry.data());
@@ -63,11 +76,28 @@ Finished RunProgram(const fs::path& program, const std::vector<std::string>& arg
     const fs::path errorPath = scratch / "stderr.txt";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int pipeEnds[2] = {-1, -1};
+    if (launch.closedStandardOutput && pipe(pipeEnds) == 0) {
+        close(pipeEnds[0]);
+        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    }
     posix_spawn_file_actions_addopen(&actions, 2, errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    // A test runner that ignores SIGPIPE would hand that on to the child.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     pid_t child = 0;
-    const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argvPointers.data(), environmentPointers.data());
+    const int spawned = posix_spawn(&child, program.c_str(), &actions, &attributes, argvPointers.data(), environmentPointers.data());
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
+    if (pipeEnds[1] >= 0)
+        close(pipeEnds[1]);
     Finished finished;
     if (spawned != 0) {
         ADD_FAILURE() << "cannot start " << program << ": " << std::strerror(spawned);
@@ -100,6 +130,17 @@ std::vector<std::string> FileLines(const std::string& standardOutput)
     if (lines.size() < 2 || !lines.front().starts_with("変換開始(") || !lines.back().starts_with("変換終了("))
         return {"no start and end line in:", standardOutput};
     return {lines.begin() + 1, lines.end() - 1};
+}
+
+// An X display number nothing serves: no socket and no lock file of an X server.
+std::string DeadDisplay()
+{
+    for (int number = 90; number < 1000; ++number) {
+        const std::string name = std::to_string(number);
+        if (!fs::exists("/tmp/.X11-unix/X" + name) && !fs::exists("/tmp/.X" + name + "-lock"))
+            return ":" + name;
+    }
+    return ":999";
 }
 
 std::uint16_t BitCountOf(const fs::path& path)
@@ -337,6 +378,80 @@ TEST_F(PirokelProcessTest, PicturesLargerThanASmallStackConvertAsWithoutTheLimit
         for (std::size_t i = 0; i < outputs.size(); ++i)
             EXPECT_TRUE(written[i] == test::ReadFile(outputs[i])) << outputs[i].filename() << " differs";
     }
+}
+
+TEST_F(PirokelProcessTest, ClosedStandardOutputEndsNoRunAndFailsNoFile)
+{
+    const std::string paths[] = {WritePhoto("a.bmp"), WritePhoto("b.bmp"), WritePhoto("c.bmp")};
+    Launch launch;
+    launch.closedStandardOutput = true;
+    const Finished finished = RunProgram(program, {paths[0], paths[1], paths[2]}, directory.path(), launch);
+    EXPECT_EQ(finished.exitStatus, 0) << "a failed echo is not a failed file\n" << finished.standardError;
+    for (const char* output : {"a256.bmp", "b256.bmp", "c256.bmp"})
+        EXPECT_TRUE(fs::exists(pictures / output)) << output << " is converted after the echo failed";
+}
+
+TEST_F(PirokelProcessTest, DisplayThatCannotBeOpenedLeavesCommandLineRunsOffscreenAndEndsOtherStartsWithStatusTwo)
+{
+    struct Row {
+        const char* name;
+        std::vector<std::string> environment;
+    };
+    const fs::path runtime = directory / "runtime";
+    fs::create_directories(runtime);
+    const Row rows[] = {
+        {"DISPLAY without an X server", {"DISPLAY=" + DeadDisplay()}},
+        {"WAYLAND_DISPLAY without a compositor", {"WAYLAND_DISPLAY=pirokel-test-none", "XDG_RUNTIME_DIR=" + runtime.string()}},
+    };
+    for (const Row& row : rows) {
+        Launch launch;
+        launch.environment = row.environment;
+        const std::string photo = WritePhoto("photo.bmp");
+        fs::remove(pictures / "photo256.bmp");
+        const Finished converted = RunProgram(program, {photo}, directory.path(), launch);
+        EXPECT_EQ(converted.exitStatus, 0) << row.name << "\n" << converted.standardError;
+        EXPECT_TRUE(fs::exists(pictures / "photo256.bmp")) << row.name;
+        EXPECT_NE(converted.standardOutput.find("photo.bmp(Full)->photo256.bmp(256)\n"), std::string::npos) << row.name;
+        EXPECT_EQ(std::count(converted.standardError.begin(), converted.standardError.end(), '\n'), 1)
+            << row.name << ": one note that the run is drawn offscreen\n" << converted.standardError;
+
+        fs::remove(programDirectory / "pirokel.ini");
+        const Finished waiting = RunProgram(program, {}, directory.path(), launch);
+        EXPECT_EQ(waiting.exitStatus, 2) << row.name << "\n" << waiting.standardError;
+        EXPECT_EQ(std::count(waiting.standardError.begin(), waiting.standardError.end(), '\n'), 1) << row.name << "\n" << waiting.standardError;
+        EXPECT_FALSE(fs::exists(programDirectory / "pirokel.ini")) << row.name << ": nothing is started";
+    }
+}
+
+TEST_F(PirokelProcessTest, HelpAndVersionAsTheOnlyArgumentPrintTheirTextAndTouchNoSettings)
+{
+    struct Row {
+        std::vector<std::string> arguments;
+        std::vector<std::string> printed;  // pieces of standard output, in order
+    };
+    const std::string settingsFile = (programDirectory / "pirokel.ini").string();
+    const Row rows[] = {
+        {{"--help"}, {"使い方: pirokel", "設定ファイル: " + settingsFile, "Usage: pirokel", "Settings file: " + settingsFile}},
+        {{"-h"}, {"使い方: pirokel", "Usage: pirokel"}},
+        {{"--version"}, {"pirokel 2.0.0\n"}},
+    };
+    for (const Row& row : rows) {
+        const Finished finished = RunProgram(program, row.arguments, directory.path());
+        EXPECT_EQ(finished.exitStatus, 0) << row.arguments[0];
+        EXPECT_TRUE(finished.standardError.empty()) << row.arguments[0] << ": no window, so no display is needed\n" << finished.standardError;
+        std::size_t at = 0;
+        for (const std::string& piece : row.printed) {
+            at = finished.standardOutput.find(piece, at);
+            EXPECT_NE(at, std::string::npos) << row.arguments[0] << " prints " << piece << "\n" << finished.standardOutput;
+        }
+        EXPECT_FALSE(fs::exists(programDirectory / "pirokel.ini")) << row.arguments[0] << " reads and writes no settings";
+    }
+    EXPECT_EQ(RunProgram(program, {"--version"}, directory.path()).standardOutput, "pirokel 2.0.0\n");
+
+    // Beside other arguments they are paths like any other.
+    const Finished paths = RunProgram(program, {"--help", "--version"}, directory.path());
+    EXPECT_EQ(paths.exitStatus, 0);
+    EXPECT_NE(paths.standardOutput.find("\n--helpは変換できません。\n--versionは変換できません。\n"), std::string::npos) << paths.standardOutput;
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The real windows under the offscreen platform, driven by the real
 // behaviour and settings: drops, the popup menu, the strip and the About box.
+#include "shell/DiscPictures.h"
 #include "shell/Form1.h"
-#include "shell/Settings.h"
+#include "shell/IniSettings.h"
 #include "shell/qt/QtForms.h"
 #include "shell/qt/QtPopupMenu.h"
 #include "tests/support/BmpBuilder.h"
@@ -12,17 +13,21 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDropEvent>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QListWidget>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <QUrl>
+#include <QWheelEvent>
 
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <memory>
 #include <sstream>
 
@@ -45,12 +50,71 @@ private:
 
 [[maybe_unused]] testing::Environment* const qtApplication = testing::AddGlobalTestEnvironment(new QtApplicationEnvironment);
 
-QStringList Lines(const QListWidget* list)
+QStringList Lines(const List1Widget* list)
 {
     QStringList lines;
-    for (int row = 0; row < list->count(); ++row)
-        lines << list->item(row)->text();
+    for (int row = 0; row < list->LineCount(); ++row)
+        lines << list->Line(row);
     return lines;
+}
+
+// Runs the action with a timer that closes any popup menu it opens; where the
+// menu opened, none when no menu opened.
+std::optional<QPoint> PopupOpenedBy(const std::function<void()>& action)
+{
+    std::optional<QPoint> openedAt;
+    QTimer closer;
+    closer.setSingleShot(true);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            openedAt = popup->pos();
+            popup->close();
+        }
+    });
+    closer.start(0);
+    action();
+    QApplication::processEvents();
+    return openedAt;
+}
+
+// The widget and its children painted into an image of the device pixel
+// ratio, without the window's background and without its mask, which is in
+// logical pixels (on X11 the disc is cut in the screen's pixels instead).
+QImage Rendered(QWidget* widget, qreal ratio)
+{
+    QImage image(widget->size() * ratio, QImage::Format_RGBA8888);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    const QRegion mask = widget->mask();
+    widget->clearMask();
+    widget->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    if (!mask.isEmpty())
+        widget->setMask(mask);
+    return image;
+}
+
+// How many pixels of the picture inside its outline the image shows otherwise.
+int Mismatches(const QImage& image, const RgbaImage& picture)
+{
+    int mismatches = 0;
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) {
+            const auto p = picture.At(x, y);
+            if (p[3] != 0 && image.pixelColor(x, y) != QColor(p[0], p[1], p[2]))
+                ++mismatches;
+        }
+    return mismatches;
+}
+
+// How many pixels of the image are darker than middle grey: the ink of text.
+int Ink(const QImage& image)
+{
+    int ink = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 128)
+                ++ink;
+    return ink;
 }
 
 class QtFormsTest : public testing::Test {
@@ -65,8 +129,8 @@ protected:
     void Start() { form1.Load(std::nullopt); }
 
     QWidget* Window(FormId form) const { return forms.Window(form); }
-    QListWidget* List1() const { return Window(FormId::Form2) ? Window(FormId::Form2)->findChild<QListWidget*>("List1") : nullptr; }
-    QLabel* Pic() const { return Window(FormId::Form1)->findChild<QLabel*>("Pic"); }
+    List1Widget* List1() const { return Window(FormId::Form2) ? Window(FormId::Form2)->findChild<List1Widget*>("List1") : nullptr; }
+    QWidget* Pic() const { return Window(FormId::Form1)->findChild<QWidget*>("Pic"); }
 
     struct DropAnswer {
         bool accepted = false;
@@ -134,6 +198,29 @@ TEST_F(QtFormsTest, DiscIsAFramelessToolWindowCutToItsOutline)
     EXPECT_EQ(Pic()->geometry(), QRect(0, 0, 32, 32));
 }
 
+TEST_F(QtFormsTest, PicturesAreDrawnFromTheirShapesAtTheDevicePixelRatio)
+{
+    Start();
+    QWidget* disc = Window(FormId::Form1);
+    for (const qreal ratio : {1.0, 2.0, 1.5}) {
+        const int side = static_cast<int>(32 * ratio);
+        EXPECT_EQ(Mismatches(Rendered(disc, ratio), DrawDisc(DiscState::Idle, side)), 0) << "idle at " << ratio;
+        forms.SetBusyPicture(Visibility::Shown);
+        EXPECT_EQ(Mismatches(Rendered(disc, ratio), DrawDisc(DiscState::Busy, side)), 0) << "busy at " << ratio;
+        forms.SetBusyPicture(Visibility::Hidden);
+    }
+    QTimer::singleShot(0, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        ASSERT_NE(box, nullptr);
+        QWidget* image1 = box->findChild<QWidget*>("Image1");
+        ASSERT_NE(image1, nullptr);
+        EXPECT_EQ(image1->size(), QSize(32, 32));
+        EXPECT_EQ(Mismatches(Rendered(image1, 2), DrawDisc(DiscState::Idle, 64)), 0) << "the About box's icon at 2";
+        box->close();
+    });
+    form1.Menu().Click({MenuHandler::mver, 0});
+}
+
 TEST_F(QtFormsTest, DropOfThreeFilesConvertsThemInOrderBetweenOneStartAndOneEndLine)
 {
     WriteSettings("[Option]\nFileInf=1\n");
@@ -149,7 +236,8 @@ TEST_F(QtFormsTest, DropOfThreeFilesConvertsThemInOrderBetweenOneStartAndOneEndL
     ASSERT_NE(List1(), nullptr);
     EXPECT_EQ(Lines(List1()), (QStringList{"変換開始(10:20:30)", "c.bmp(Full)->c256.bmp(256)", "a.bmp(256)->a16.bmp(16)",
                                            "b.bmp(Full)->b256.bmp(256)", "変換終了(10:20:30)"}));
-    EXPECT_EQ(List1()->currentRow(), 4);
+    EXPECT_EQ(List1()->CurrentRow(), 4);
+    EXPECT_EQ(List1()->TopRow(), 4);
     EXPECT_TRUE(Window(FormId::Form2)->isVisible());
     EXPECT_FALSE(Pic()->isVisible());
     for (const char* output : {"c256.bmp", "a16.bmp", "b256.bmp"})
@@ -268,20 +356,179 @@ TEST_F(QtFormsTest, StripSitsDirectlyAboveTheDiscAndShowsTheSelectedLine)
     EXPECT_EQ(strip->y() + strip->height(), 200);
     EXPECT_TRUE(strip->windowFlags() & Qt::FramelessWindowHint);
 
-    QListWidget* list = List1();
+    List1Widget* list = List1();
     EXPECT_EQ(list->geometry(), QRect(0, 0, 281, 16));
     EXPECT_EQ(list->palette().color(QPalette::Base), QColor(255, 255, 192));
     // The plain adds of the refusal lines left the selection on the start line;
     // the end line is selected and is the one in view.
     EXPECT_EQ(Lines(list).size(), 4);
-    EXPECT_EQ(list->currentRow(), 3);
-    EXPECT_EQ(list->indexAt(QPoint(5, 5)).row(), 3);
+    EXPECT_EQ(list->CurrentRow(), 3);
+    EXPECT_EQ(list->TopRow(), 3) << "the selected line is the one in view";
 
-    QMouseEvent doubleClick(QEvent::MouseButtonDblClick, QPointF(5, 5), list->viewport()->mapToGlobal(QPointF(5, 5)), Qt::LeftButton, Qt::LeftButton,
+    QMouseEvent doubleClick(QEvent::MouseButtonDblClick, QPointF(5, 5), list->mapToGlobal(QPointF(5, 5)), Qt::LeftButton, Qt::LeftButton,
                             Qt::NoModifier);
-    QApplication::sendEvent(list->viewport(), &doubleClick);
+    QApplication::sendEvent(list, &doubleClick);
     QApplication::processEvents();
     EXPECT_EQ(Window(FormId::Form2), nullptr) << "a double click unloads the strip";
+}
+
+TEST_F(QtFormsTest, StripDrawsTheLineInViewAndTheWheelScrollsThroughTheLog)
+{
+    WriteSettings("[Option]\nFileInf=1\n");
+    Start();
+    form1.Run().RunConversion({"x.txt", "y.txt"});
+    List1Widget* list = List1();
+    ASSERT_NE(list, nullptr);
+    auto pixelAtLeftEdge = [&] {
+        QImage image(list->size(), QImage::Format_RGB32);
+        list->render(&image);
+        return image.pixelColor(1, 1);
+    };
+    const QColor highlight = list->palette().color(QPalette::Active, QPalette::Highlight);
+    EXPECT_EQ(pixelAtLeftEdge(), highlight) << "the selected end line is in view";
+
+    QWheelEvent up(QPointF(5, 5), list->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(list, &up);
+    EXPECT_EQ(list->TopRow(), 2);
+    EXPECT_EQ(list->CurrentRow(), 3) << "scrolling leaves the selection";
+    EXPECT_EQ(pixelAtLeftEdge(), QColor(255, 255, 192));
+
+    QMouseEvent click(QEvent::MouseButtonPress, QPointF(5, 5), list->mapToGlobal(QPointF(5, 5)), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list, &click);
+    EXPECT_EQ(list->CurrentRow(), 2) << "a click selects the line in view";
+
+    for (int notch = 0; notch < 10; ++notch)
+        QApplication::sendEvent(list, &up);
+    EXPECT_EQ(list->TopRow(), 0) << "the wheel stops at the first line";
+}
+
+TEST_F(QtFormsTest, DiscAndStripAreKeptOnTheScreenAndExitWritesWhereTheDiscIs)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    WriteSettings("[Location]\nLeft=-30000\nTop=-30000\n[Option]\nFileInf=1\n");
+    Start();
+    QWidget* disc = Window(FormId::Form1);
+    EXPECT_EQ(disc->pos(), screen.topLeft()) << "a stored position off the screen is moved onto it";
+    form1.Run().RunConversion({});
+    QWidget* strip = Window(FormId::Form2);
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(strip->pos(), disc->geometry().bottomLeft() + QPoint(0, 1)) << "no room above: the strip goes below the disc";
+    EXPECT_TRUE(screen.contains(strip->geometry()));
+
+    // Near the right edge the strip is shifted left to stay on the screen.
+    form1.List1DblClick();
+    disc->move(screen.right() - 40, screen.top() + 100);
+    form1.Run().RunConversion({});
+    strip = Window(FormId::Form2);
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(strip->geometry().right(), screen.right());
+    EXPECT_EQ(strip->geometry().bottom() + 1, disc->y()) << "above the disc";
+
+    // Where the disc really is goes to the settings.
+    form1.Unload();
+    EXPECT_EQ(settings.ReadSetting("Location", "Left"), std::to_string((screen.right() - 40) * 15));
+    EXPECT_EQ(settings.ReadSetting("Location", "Top"), std::to_string((screen.top() + 100) * 15));
+}
+
+TEST_F(QtFormsTest, ClickedDiscTakesTheFocusAndItsMenuKeysOpenThePopupAtTheDisc)
+{
+    WriteSettings("[Location]\nLeft=1500\nTop=3000\n");
+    Start();
+    QWidget* disc = Window(FormId::Form1);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(15, 15), disc->mapToGlobal(QPointF(15, 15)), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(disc, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(15, 15), disc->mapToGlobal(QPointF(15, 15)), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(disc, &release);
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), disc);
+
+    struct Row {
+        const char* name;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        bool opens;
+    };
+    const Row rows[] = {
+        {"Menu key", Qt::Key_Menu, Qt::NoModifier, true},
+        {"Shift+F10", Qt::Key_F10, Qt::ShiftModifier, true},
+        {"F10 alone", Qt::Key_F10, Qt::NoModifier, false},
+        {"Shift+F9", Qt::Key_F9, Qt::ShiftModifier, false},
+    };
+    for (const Row& row : rows) {
+        const auto openedAt = PopupOpenedBy([&] {
+            QKeyEvent key(QEvent::KeyPress, row.key, row.modifiers);
+            QApplication::sendEvent(disc, &key);
+        });
+        EXPECT_EQ(openedAt.has_value(), row.opens) << row.name;
+        if (openedAt) {
+            EXPECT_EQ(*openedAt, QPoint(100 + 16, 200 + 16)) << row.name << ": at the disc's middle";
+        }
+    }
+}
+
+TEST_F(QtFormsTest, EscapeClosesTheAboutBox)
+{
+    Start();
+    bool opened = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        ASSERT_NE(box, nullptr);
+        opened = true;
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(box->focusWidget() != nullptr ? box->focusWidget() : box, &escape);
+    });
+    form1.Menu().Click({MenuHandler::mver, 0});  // returns when the box is closed
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(Window(FormId::frm_Version), nullptr);
+}
+
+TEST_F(QtFormsTest, TextsUseProportionalJapaneseFacesAndNoAboutBoxLabelWrapsOrClips)
+{
+    WriteSettings("[Option]\nFileInf=1\n");
+    Start();
+    QtPopupMenu popup(form1.Menu().mpop());
+    EXPECT_EQ(QFontInfo(popup.Menu().font()).family(), "IPAPGothic");
+    EXPECT_EQ(QFontInfo(popup.Menu().actions()[0]->menu()->font()).family(), "IPAPGothic") << "the submenus too";
+    form1.Run().RunConversion({});
+    EXPECT_EQ(QFontInfo(List1()->font()).family(), "IPAPGothic");
+
+    QTimer::singleShot(0, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        ASSERT_NE(box, nullptr);
+        struct Row {
+            const char* name;
+            const char* family;
+        };
+        for (const Row row : {Row{"Label2_0", "IPAPMincho"}, Row{"Label2_1", nullptr}, Row{"Label1", "IPAPGothic"}}) {
+            const auto* label = box->findChild<QLabel*>(row.name);
+            ASSERT_NE(label, nullptr) << row.name;
+            const QFontMetricsF metrics(label->font());
+            EXPECT_LE(metrics.horizontalAdvance(label->text()) + 1, label->width()) << row.name << " fits on one line";
+            EXPECT_LE(metrics.height(), label->height()) << row.name << " is not cut";
+            if (row.family != nullptr) {
+                EXPECT_EQ(QFontInfo(label->font()).family(), row.family) << row.name;
+            }
+        }
+        EXPECT_EQ(QFontInfo(box->findChild<QPushButton*>("Command1")->font()).family(), "IPAPGothic");
+
+        // The title's face has no bold; the label makes its text bold itself.
+        auto* title = box->findChild<QLabel*>("Label2_0");
+        QImage bold(title->size(), QImage::Format_RGB32);
+        bold.fill(Qt::white);
+        title->render(&bold, QPoint(), QRegion(), QWidget::DrawChildren);
+        QLabel regular(title->text());
+        QFont font = title->font();
+        font.setBold(false);
+        regular.setFont(font);
+        regular.setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        regular.resize(title->size());
+        QImage plain(title->size(), QImage::Format_RGB32);
+        plain.fill(Qt::white);
+        regular.render(&plain, QPoint(), QRegion(), QWidget::DrawChildren);
+        EXPECT_GT(Ink(bold), Ink(plain) * 5 / 4) << "bold: " << Ink(bold) << " pixels of ink, regular: " << Ink(plain);
+        box->close();
+    });
+    form1.Menu().Click({MenuHandler::mver, 0});
 }
 
 TEST_F(QtFormsTest, AboutBoxOpensCentredAndEnterClosesIt)

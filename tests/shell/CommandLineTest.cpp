@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,47 @@ TEST(PathsFromArgumentsTest, EachArgumentAfterTheProgramIsOnePathAsGiven)
     EXPECT_EQ(PathsFromArguments(7, argv), (Paths{"a b.bmp", R"("quoted".bmp)", "", "  padded  ", "写真.bmp", "x\ty"}));
     EXPECT_EQ(PathsFromArguments(1, argv), Paths{});
     EXPECT_EQ(PathsFromArguments(0, argv), Paths{});
+}
+
+TEST(InformationRequestTest, OnlyTheSoleArgumentAsksForTheUsageOrTheVersion)
+{
+    struct Row {
+        Paths paths;
+        std::optional<InformationRequest> expected;
+    };
+    const Row rows[] = {
+        {{"--help"}, InformationRequest::Help},
+        {{"-h"}, InformationRequest::Help},
+        {{"--version"}, InformationRequest::Version},
+        {{}, std::nullopt},
+        {{"--help", "a.bmp"}, std::nullopt},
+        {{"a.bmp", "--version"}, std::nullopt},
+        {{"--HELP"}, std::nullopt},
+        {{"-help"}, std::nullopt},
+        {{"--help "}, std::nullopt},
+        {{"-v"}, std::nullopt},
+    };
+    for (const Row& row : rows) {
+        const std::string name = row.paths.empty() ? "(none)" : row.paths[0] + (row.paths.size() > 1 ? " ..." : "");
+        EXPECT_EQ(InformationRequested(row.paths), row.expected) << name;
+    }
+}
+
+TEST(InformationRequestTest, UsageNamesTheSettingsFileAndEachProgramsWayWithPaths)
+{
+    const std::string forLinux = HelpText(ProgramPlatform::Linux, "/opt/pirokel/pirokel.ini");
+    const std::string forWindows = HelpText(ProgramPlatform::Windows, "C:\\Tools\\pirokel.ini");
+    const std::size_t english = forLinux.find("Usage: pirokel");
+    ASSERT_NE(english, std::string::npos);
+    EXPECT_TRUE(forLinux.starts_with("使い方: pirokel")) << "Japanese first, then English";
+    EXPECT_NE(forLinux.find("設定ファイル: /opt/pirokel/pirokel.ini\n"), std::string::npos);
+    EXPECT_NE(forLinux.find("Settings file: /opt/pirokel/pirokel.ini\n", english), std::string::npos);
+    EXPECT_NE(forWindows.find("Settings file: C:\\Tools\\pirokel.ini\n"), std::string::npos);
+    EXPECT_NE(forLinux.find("\n  2  no paths, and no display"), std::string::npos);
+    EXPECT_EQ(forWindows.find("\n  2  "), std::string::npos) << "the Windows program always has its screen";
+    EXPECT_NE(forWindows.find("double quotes"), std::string::npos);
+    EXPECT_EQ(forLinux.find("double quotes"), std::string::npos);
+    EXPECT_EQ(VersionText(), "pirokel 2.0.0\n");
 }
 
 }  // namespace

@@ -62,18 +62,18 @@ TEST_F(ConversionRunTest, RunShowsBusyLogsStartAndEndAndProcessesEventsAtThreePo
 {
     form1.Form1OLEDragDrop({Lines{"notes.txt"}});
     EXPECT_EQ(RunSteps(), (Lines{
-                              "ShowBusyPicture on",
+                              "SetBusyPicture Shown",
                               "ProcessPendingEvents",
                               "Show Form2 modeless",
-                              "ClearList",
-                              "AddListLine 変換開始(09:05:30)",
-                              "SelectListLine 0",
+                              "ClearLog",
+                              "AddLogLine 変換開始(09:05:30)",
+                              "SelectLogLine 0",
                               "ProcessPendingEvents",
-                              "AddListLine notes.txtは変換できません。",
-                              "AddListLine 変換終了(09:05:30)",
-                              "SelectListLine 2",
+                              "AddLogLine notes.txtは変換できません。",
+                              "AddLogLine 変換終了(09:05:30)",
+                              "SelectLogLine 2",
                               "ProcessPendingEvents",
-                              "ShowBusyPicture off",
+                              "SetBusyPicture Hidden",
                           }));
     EXPECT_FALSE(forms.busyPictureShown);
     EXPECT_EQ(forms.selectedLine, 2);
@@ -85,8 +85,8 @@ TEST_F(ConversionRunTest, ConvertedFileAddsItsSelectedLineBetweenTheDriversTwoEv
     const std::string path = MakeTrueColourFile("photo.bmp");
     form1.Form1OLEDragDrop({Lines{path}});
     const Lines steps = RunSteps();
-    const Lines expectedMiddle{"ProcessPendingEvents", "AddListLine photo.bmp(Full)->photo256.bmp(256)", "SelectListLine 1", "ProcessPendingEvents",
-                               "AddListLine 変換終了(09:05:30)"};
+    const Lines expectedMiddle{"ProcessPendingEvents", "AddLogLine photo.bmp(Full)->photo256.bmp(256)", "SelectLogLine 1", "ProcessPendingEvents",
+                               "AddLogLine 変換終了(09:05:30)"};
     ASSERT_EQ(steps.size(), 15u);
     EXPECT_EQ(Lines(steps.begin() + 7, steps.begin() + 12), expectedMiddle);
     EXPECT_EQ(forms.pendingEventCalls, 5);
@@ -112,8 +112,8 @@ TEST_F(ConversionRunTest, OptionPickedDuringARunAppliesToTheNextFile)
             form1.Menu().Click({MenuHandler::mclor, 1});
     };
     form1.Form1OLEDragDrop({Lines{first, second}});
-    EXPECT_EQ(forms.JournalOf("AddListLine f").front(), "AddListLine first.bmp(Full)->first256.bmp(256)");
-    EXPECT_EQ(forms.JournalOf("AddListLine s").front(), "AddListLine second.bmp(Full)->second16.bmp(16)");
+    EXPECT_EQ(forms.JournalOf("AddLogLine f").front(), "AddLogLine first.bmp(Full)->first256.bmp(256)");
+    EXPECT_EQ(forms.JournalOf("AddLogLine s").front(), "AddLogLine second.bmp(Full)->second16.bmp(16)");
 }
 
 TEST_F(ConversionRunTest, DropDuringARunIsDeferredToARunOfItsOwn)
@@ -136,23 +136,23 @@ TEST_F(ConversionRunTest, DropDuringARunIsDeferredToARunOfItsOwn)
     };
     form1.Form1OLEDragDrop({Lines{a, b}});
 
-    const Lines runLines = forms.JournalOf("AddListLine");
+    const Lines runLines = forms.JournalOf("AddLogLine");
     EXPECT_EQ(runLines, (Lines{
-                            "AddListLine 変換開始(09:05:30)",
-                            "AddListLine a.bmp(Full)->a256.bmp(256)",
-                            "AddListLine b.bmp(Full)->b256.bmp(256)",
-                            "AddListLine 変換終了(09:05:30)",
-                            "AddListLine 変換開始(09:05:30)",
-                            "AddListLine c.bmp(Full)->c256.bmp(256)",
-                            "AddListLine 変換終了(09:05:30)",
-                            "AddListLine 変換開始(09:05:30)",
-                            "AddListLine d.bmp(Full)->d256.bmp(256)",
-                            "AddListLine text.txtは変換できません。",
-                            "AddListLine 変換終了(09:05:30)",
+                            "AddLogLine 変換開始(09:05:30)",
+                            "AddLogLine a.bmp(Full)->a256.bmp(256)",
+                            "AddLogLine b.bmp(Full)->b256.bmp(256)",
+                            "AddLogLine 変換終了(09:05:30)",
+                            "AddLogLine 変換開始(09:05:30)",
+                            "AddLogLine c.bmp(Full)->c256.bmp(256)",
+                            "AddLogLine 変換終了(09:05:30)",
+                            "AddLogLine 変換開始(09:05:30)",
+                            "AddLogLine d.bmp(Full)->d256.bmp(256)",
+                            "AddLogLine text.txtは変換できません。",
+                            "AddLogLine 変換終了(09:05:30)",
                         }));
-    EXPECT_EQ(forms.JournalOf("ClearList").size(), 3u);
-    EXPECT_EQ(forms.JournalOf("ShowBusyPicture"), (Lines{"ShowBusyPicture on", "ShowBusyPicture off", "ShowBusyPicture on", "ShowBusyPicture off",
-                                                         "ShowBusyPicture on", "ShowBusyPicture off"}));
+    EXPECT_EQ(forms.JournalOf("ClearLog").size(), 3u);
+    EXPECT_EQ(forms.JournalOf("SetBusyPicture"), (Lines{"SetBusyPicture Shown", "SetBusyPicture Hidden", "SetBusyPicture Shown", "SetBusyPicture Hidden",
+                                                         "SetBusyPicture Shown", "SetBusyPicture Hidden"}));
     EXPECT_EQ(forms.listLines.size(), 4u) << "the strip holds the last run's lines";
     for (const char* output : {"a256.bmp", "b256.bmp", "c256.bmp", "d256.bmp"})
         EXPECT_TRUE(std::filesystem::exists(directory / output)) << output;
@@ -162,7 +162,7 @@ TEST_F(ConversionRunTest, DropDuringARunIsDeferredToARunOfItsOwn)
     forms.pendingEvent = nullptr;
     forms.journal.clear();
     form1.Form1OLEDragDrop({Lines{}});
-    EXPECT_EQ(forms.JournalOf("AddListLine").size(), 2u);
+    EXPECT_EQ(forms.JournalOf("AddLogLine").size(), 2u);
 }
 
 }  // namespace

@@ -108,9 +108,9 @@ void FakeForms::BeginDrag(FormId form)
     journal.push_back("BeginDrag " + FormName(form));
 }
 
-std::optional<MenuPick> FakeForms::PopupMenu(const MenuItem& root)
+std::optional<MenuPick> FakeForms::PopupMenu(const MenuItem& root, const std::optional<TwipsPoint>& at)
 {
-    journal.push_back("PopupMenu");
+    journal.push_back(at ? "PopupMenu at " + Number(at->x) + " " + Number(at->y) : "PopupMenu");
     lastMenu = root;
     if (menuPicks.empty())
         return std::nullopt;
@@ -119,34 +119,39 @@ std::optional<MenuPick> FakeForms::PopupMenu(const MenuItem& root)
     return pick;
 }
 
-void FakeForms::ShowBusyPicture(bool shown)
+void FakeForms::SetFocus(FormId form)
 {
-    journal.push_back(shown ? "ShowBusyPicture on" : "ShowBusyPicture off");
-    busyPictureShown = shown;
+    journal.push_back("SetFocus " + FormName(form));
 }
 
-void FakeForms::AddListLine(const std::string& text)
+void FakeForms::SetBusyPicture(Visibility visibility)
 {
-    journal.push_back("AddListLine " + text);
+    busyPictureShown = visibility == Visibility::Shown;
+    journal.push_back(busyPictureShown ? "SetBusyPicture Shown" : "SetBusyPicture Hidden");
+}
+
+void FakeForms::AddLogLine(const std::string& text)
+{
+    journal.push_back("AddLogLine " + text);
     if (!m_states[FormId::Form2].loaded)
         journal.push_back("list used while Form2 is not loaded");
     listLines.push_back(text);
 }
 
-void FakeForms::SelectListLine(int index)
+void FakeForms::SelectLogLine(int index)
 {
-    journal.push_back("SelectListLine " + std::to_string(index));
+    journal.push_back("SelectLogLine " + std::to_string(index));
     selectedLine = index;
 }
 
-void FakeForms::ClearList()
+void FakeForms::ClearLog()
 {
-    journal.push_back("ClearList");
+    journal.push_back("ClearLog");
     listLines.clear();
     selectedLine = -1;
 }
 
-int FakeForms::ListLineCount()
+int FakeForms::LogLineCount()
 {
     return static_cast<int>(listLines.size());
 }
@@ -167,6 +172,11 @@ void FakeForms::ProcessPendingEvents()
 TwipsSize FakeForms::ScreenSize()
 {
     return screen;
+}
+
+std::vector<ScreenArea> FakeForms::Screens()
+{
+    return screens;
 }
 
 void FakeForms::EndProgram(int exitStatus)

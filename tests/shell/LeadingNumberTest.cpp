@@ -54,7 +54,7 @@ TEST(LeadingNumberTest, ReadsTheSameUnderACommaDecimalLocale)
         ~RestoredLocale() { std::setlocale(LC_ALL, name.c_str()); }
     } restored;
     if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr)
-        GTEST_SKIP() << "the locale de_DE.UTF-8 is not installed (scripts/install-deps.sh makes it)";
+        GTEST_SKIP() << "the locale de_DE.UTF-8 is not installed (scripts/install-test-deps.sh makes it)";
     ASSERT_STREQ(std::localeconv()->decimal_point, ",");
     for (const LeadingNumberRow& row : leadingNumberRows)
         EXPECT_DOUBLE_EQ(LeadingNumber(row.text), row.expected) << '"' << row.text << '"';

@@ -66,18 +66,18 @@ TEST_F(MainWindowBehaviourTest, FirstStartPlacesTheDiscAtTheCornerAndWritesEachO
 TEST_F(MainWindowBehaviourTest, StoredPositionIsRestoredAsSinglePrecisionTwips)
 {
     settings.values[{"Location", "Left"}] = "1500";
-    settings.values[{"Location", "Top"}] = "-300.5 twips";
+    settings.values[{"Location", "Top"}] = "300.5 twips";
     Start();
-    EXPECT_EQ(forms.JournalOf("Move Form1"), Lines{"Move Form1 1500 -300.5"});
+    EXPECT_EQ(forms.JournalOf("Move Form1"), Lines{"Move Form1 1500 300.5"});
 
+    // Held to the largest single first, then brought onto the screen.
     RecordingSettings unreadable;
     unreadable.values[{"Location", "Left"}] = "left";
     unreadable.values[{"Location", "Top"}] = "1e300";
     FakeForms otherForms;
     Form1 other(otherForms, unreadable, *workspace, standardOutput, [] { return std::string(); });
     other.Load(std::nullopt);
-    ASSERT_EQ(otherForms.JournalOf("Move Form1").size(), 1u);
-    EXPECT_TRUE(otherForms.JournalOf("Move Form1")[0].starts_with("Move Form1 0 3.40282")) << "held to the largest single";
+    EXPECT_EQ(otherForms.JournalOf("Move Form1"), Lines{"Move Form1 0 13920"});
 }
 
 TEST_F(MainWindowBehaviourTest, OptionValuesSetOneMarkPerGroupConsistentWithTheConversion)
@@ -155,11 +155,11 @@ TEST_F(MainWindowBehaviourTest, EachButtonDoesItsOwnThing)
     form1->Form1MouseDown(MouseButton::Middle);
     EXPECT_TRUE(forms.journal.empty());
     form1->Form1MouseDown(MouseButton::Left);
-    EXPECT_EQ(forms.journal, Lines{"BeginDrag Form1"});
+    EXPECT_EQ(forms.journal, (Lines{"SetFocus Form1", "BeginDrag Form1"}));
     forms.journal.clear();
     forms.menuPicks.push_back(MenuPick{MenuHandler::mclor, 1});
     form1->Form1MouseDown(MouseButton::Right);
-    EXPECT_EQ(forms.journal, Lines{"PopupMenu"});
+    EXPECT_EQ(forms.journal, (Lines{"SetFocus Form1", "PopupMenu"}));
     EXPECT_EQ(settings.writes.back(), "Option/Transcolor=1");
 }
 
@@ -203,9 +203,10 @@ TEST_F(MainWindowBehaviourTest, ShowingTheLogWaitsForTheNextRunAndHidingItCloses
     EXPECT_FALSE(forms.State(FormId::Form2).loaded);
 
     // Not shown: the test of its visibility loads it hidden, and nothing shows.
+    // The disc is at the top edge, so the strip goes below it.
     forms.journal.clear();
     form1->Menu().Click({MenuHandler::mo, 0});
-    EXPECT_EQ(forms.journal, (Lines{"Load Form2", "Move Form2 0 -255"}));
+    EXPECT_EQ(forms.journal, (Lines{"Load Form2", "Move Form2 0 480"}));
 }
 
 TEST_F(MainWindowBehaviourTest, StripIsPlacedAboveTheDiscOnlyWhenItLoads)
@@ -229,6 +230,57 @@ TEST_F(MainWindowBehaviourTest, StripIsPlacedAboveTheDiscOnlyWhenItLoads)
     EXPECT_EQ(forms.listLines, (Lines{"変換開始(12:34:56)", "変換終了(12:34:56)"}));
 }
 
+TEST_F(MainWindowBehaviourTest, DiscAndStripAreKeptOnTheScreensAndVisiblePositionsStayExactlyAsStored)
+{
+    const ScreenArea belowPanel{{0, 360, 19200, 14040}, true};  // a panel of 24 pixels at the top
+    const ScreenArea left{{-19200, 0, 19200, 14400}, false};
+    const ScreenArea primaryRight{{0, 0, 19200, 14400}, true};
+    const ScreenArea secondRight{{19200, 0, 19200, 14400}, false};
+    struct Row {
+        const char* name;
+        std::vector<ScreenArea> screens;
+        const char* left;
+        const char* top;
+        Lines moves;  // of the disc, then of the strip
+    };
+    const Row rows[] = {
+        {"first start under a top panel: the strip goes below", {belowPanel}, "", "", {"Move Form1 0 360", "Move Form2 0 840"}},
+        {"visible positions stay exactly, the strip above", {belowPanel}, "1234.5", "6789.25", {"Move Form1 1234.5 6789.25", "Move Form2 1234.5 6534.25"}},
+        {"near the right edge the strip is shifted left", {primaryRight}, "18600", "3000", {"Move Form1 18600 3000", "Move Form2 14970 2745"}},
+        {"partly past the right edge the disc is moved in", {primaryRight}, "19000", "3000", {"Move Form1 18720 3000", "Move Form2 14970 2745"}},
+        {"on a monitor that is gone: onto the primary screen", {left, primaryRight}, "45000", "-9000", {"Move Form1 18720 0", "Move Form2 14970 480"}},
+        {"on the screen to the left of the primary one", {left, primaryRight}, "-5000", "3000", {"Move Form1 -5000 3000", "Move Form2 -5000 2745"}},
+        {"across two screens: into the one it overlaps most", {primaryRight, secondRight}, "19000", "3000", {"Move Form1 19200 3000", "Move Form2 19200 2745"}},
+        {"the strip stays on the disc's screen", {primaryRight, secondRight}, "38000", "3000", {"Move Form1 37920 3000", "Move Form2 34170 2745"}},
+    };
+    for (const Row& row : rows) {
+        FakeForms rowForms;
+        rowForms.screens = row.screens;
+        RecordingSettings rowSettings;
+        if (*row.left != 0) {
+            rowSettings.values[{"Location", "Left"}] = row.left;
+            rowSettings.values[{"Location", "Top"}] = row.top;
+        }
+        rowSettings.values[{"Option", "FileInf"}] = "1";
+        Form1 form(rowForms, rowSettings, *workspace, standardOutput, [] { return std::string(); });
+        form.Load(std::nullopt);
+        form.Form1OLEDragDrop({Lines{}});
+        Lines moves = rowForms.JournalOf("Move Form1");
+        for (const std::string& move : rowForms.JournalOf("Move Form2"))
+            moves.push_back(move);
+        EXPECT_EQ(moves, row.moves) << row.name;
+
+        // Exit writes where the disc is, not what was stored.
+        rowSettings.writes.clear();
+        EXPECT_THROW(form.Menu().Click({MenuHandler::mend, 0}), ProgramEnded);
+        const std::string& placed = row.moves[0];
+        const std::size_t leftAt = placed.find(' ', 6) + 1;
+        const std::size_t topAt = placed.find(' ', leftAt) + 1;
+        EXPECT_EQ(rowSettings.writes, (Lines{"Location/Left=" + placed.substr(leftAt, topAt - 1 - leftAt), "Location/Top=" + placed.substr(topAt)}))
+            << row.name;
+    }
+}
+
 TEST_F(MainWindowBehaviourTest, AboutBoxOpensCentredAndModalAndCloses)
 {
     Start();
@@ -247,6 +299,50 @@ TEST_F(MainWindowBehaviourTest, AboutBoxOpensCentredAndModalAndCloses)
     form1->Menu().Click({MenuHandler::mver, 0});
     EXPECT_EQ(forms.JournalOf("Unload"), Lines{"Unload frm_Version"});
     EXPECT_EQ(forms.JournalOf("Load"), Lines{"Load frm_Version"});
+
+    // Escape closes it, as it closes a dialog box; other keys do not.
+    forms.journal.clear();
+    forms.whileModal = [&](FormId form) {
+        form1->KeyDown(form, Key::Other, ShiftState::Released);
+        form1->KeyDown(form, Key::F10, ShiftState::Held);
+        EXPECT_TRUE(forms.State(FormId::frm_Version).loaded);
+        form1->KeyDown(form, Key::Escape, ShiftState::Released);
+    };
+    form1->Menu().Click({MenuHandler::mver, 0});
+    EXPECT_EQ(forms.JournalOf("Unload"), Lines{"Unload frm_Version"});
+    EXPECT_TRUE(forms.JournalOf("still loaded").empty());
+}
+
+TEST_F(MainWindowBehaviourTest, MenuKeyAndShiftF10OpenThePopupAtTheDisc)
+{
+    settings.values[{"Location", "Left"}] = "3000";
+    settings.values[{"Location", "Top"}] = "4500";
+    Start();
+    struct Row {
+        const char* name;
+        FormId form;
+        Key key;
+        ShiftState shift;
+        Lines journal;
+    };
+    const Row rows[] = {
+        {"Menu key", FormId::Form1, Key::Menu, ShiftState::Released, {"PopupMenu at 3240 4740"}},
+        {"Shift+Menu key", FormId::Form1, Key::Menu, ShiftState::Held, {"PopupMenu at 3240 4740"}},
+        {"Shift+F10", FormId::Form1, Key::F10, ShiftState::Held, {"PopupMenu at 3240 4740"}},
+        {"F10 alone", FormId::Form1, Key::F10, ShiftState::Released, {}},
+        {"Escape on the disc", FormId::Form1, Key::Escape, ShiftState::Released, {}},
+        {"another key", FormId::Form1, Key::Other, ShiftState::Held, {}},
+        {"Menu key on the strip", FormId::Form2, Key::Menu, ShiftState::Released, {}},
+    };
+    for (const Row& row : rows) {
+        forms.journal.clear();
+        form1->KeyDown(row.form, row.key, row.shift);
+        EXPECT_EQ(forms.journal, row.journal) << row.name;
+    }
+    // A pick made from the keyboard runs its handler as one made with the mouse.
+    forms.menuPicks.push_back(MenuPick{MenuHandler::mf, 1});
+    form1->KeyDown(FormId::Form1, Key::Menu, ShiftState::Released);
+    EXPECT_EQ(settings.writes.back(), "Option/FileName=1");
 }
 
 TEST_F(MainWindowBehaviourTest, ExitWritesLeftThenTopAndEnds)

@@ -1,4 +1,4 @@
-#include "shell/Settings.h"
+#include "shell/IniSettings.h"
 
 #include "tests/support/TemporaryDirectory.h"
 
@@ -7,9 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
+
+#ifdef __linux__
+#include <pwd.h>
+#include <unistd.h>
+#endif
 
 namespace pirokel {
 namespace {
@@ -157,6 +164,150 @@ TEST_F(SettingsTest, UnusableFileGivesEmptyValuesAndWritesAreLost)
     m_settings.WriteSetting("Option", "Transcolor", "1");
     EXPECT_EQ(m_settings.ReadSetting("Option", "Transcolor"), "");
     EXPECT_TRUE(fs::is_directory(m_file));
+}
+
+// An environment variable set, or unset, for one test, and put back after it.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, std::optional<std::string> value) : m_name(name)
+    {
+        if (const char* old = std::getenv(name))
+            m_old = old;
+        Set(value);
+    }
+    ~ScopedVariable() { Set(m_old); }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+    void Set(const std::optional<std::string>& value) const
+    {
+        if (value)
+            setenv(m_name, value->c_str(), 1);
+        else
+            unsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
+
+// A copy run from the folder the program is installed in, here a stand-in
+// for it in a temporary directory.
+class InstalledCopySettingsTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        fs::create_directories(m_installed);
+        fs::create_directories(m_home);
+    }
+
+    test::TemporaryDirectory m_directory;
+    fs::path m_installed = m_directory / "usr" / "bin";
+    fs::path m_home = m_directory / "home";
+    fs::path m_executable = m_installed / "pirokel";
+    ScopedVariable m_homeVariable{"HOME", m_home.string()};
+    ScopedVariable m_configVariable{"XDG_CONFIG_HOME", std::nullopt};
+    IniSettings m_settings{[this] { return m_executable; }, m_installed};
+};
+
+#ifdef __linux__
+TEST(InstalledProgramFolderTest, IsTheBuildsAbsoluteBinFolderAndThisTestIsNotInIt)
+{
+    EXPECT_TRUE(InstalledProgramFolder().is_absolute()) << InstalledProgramFolder();
+    const fs::path executable = RunningExecutablePath();
+    EXPECT_EQ(IniSettings().FilePath(), executable.parent_path() / (executable.stem().string() + ".ini"));
+}
+#endif
+
+TEST_F(InstalledCopySettingsTest, FileIsPerUserOnlyForTheInstalledFolder)
+{
+    fs::create_directory_symlink(m_installed, m_directory / "bin");
+    const fs::path xdg = m_directory / "xdg";
+    const fs::path perUser = xdg / "pirokel" / "pirokel.ini";
+    const fs::path inHome = m_home / ".config" / "pirokel" / "pirokel.ini";
+    struct Row {
+        const char* name;
+        std::optional<std::string> configHome;
+        fs::path executable;
+        fs::path expected;
+    };
+    const Row rows[] = {
+        {"XDG_CONFIG_HOME names the folder", xdg.string(), m_executable, perUser},
+        {"XDG_CONFIG_HOME with a separator at its end", xdg.string() + "/", m_executable, perUser},
+        {"XDG_CONFIG_HOME unset: ~/.config", std::nullopt, m_executable, inHome},
+        {"XDG_CONFIG_HOME empty: ~/.config", "", m_executable, inHome},
+        {"XDG_CONFIG_HOME not absolute: ~/.config", "xdg", m_executable, inHome},
+        {"another name in the installed folder", xdg.string(), m_installed / "pirokel-old", perUser},
+        {"the installed folder through a link", xdg.string(), m_directory / "bin" / "pirokel", perUser},
+        {"a copy in a folder below it keeps its file beside it", xdg.string(), m_installed / "old" / "pirokel",
+            m_installed / "old" / "pirokel.ini"},
+        {"a copy elsewhere keeps its file beside it", xdg.string(), m_directory / "pirokel", m_directory / "pirokel.ini"},
+    };
+    for (const Row& row : rows) {
+        m_configVariable.Set(row.configHome);
+        m_executable = row.executable;
+        EXPECT_EQ(m_settings.FilePath(), row.expected) << row.name;
+    }
+}
+
+#ifdef __linux__
+TEST_F(InstalledCopySettingsTest, WithoutAnAbsoluteHomeTheAccountsHomeFolderServes)
+{
+    const passwd* account = getpwuid(getuid());
+    ASSERT_NE(account, nullptr);
+    const fs::path expected = fs::path(account->pw_dir) / ".config" / "pirokel" / "pirokel.ini";
+    for (const std::optional<std::string>& home : {std::optional<std::string>(), std::optional<std::string>("home")}) {
+        m_homeVariable.Set(home);
+        EXPECT_EQ(m_settings.FilePath(), expected) << home.value_or("unset");
+    }
+}
+#endif
+
+TEST_F(InstalledCopySettingsTest, FirstWriteMakesTheMissingFoldersForTheirOwnerAlone)
+{
+    const fs::path configuration = m_home / ".config";
+    fs::create_directory(configuration);
+    fs::permissions(configuration, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec
+        | fs::perms::others_read | fs::perms::others_exec);
+    const fs::perms before = fs::status(configuration).permissions();
+
+    m_settings.WriteSetting("Option", "Transcolor", "0");
+    m_settings.WriteSetting("Option", "FileName", "1");
+    EXPECT_EQ(ReadBytes(configuration / "pirokel" / "pirokel.ini"), "[Option]\nTranscolor=0\nFileName=1\n");
+    EXPECT_EQ(fs::status(configuration / "pirokel").permissions(), fs::perms::owner_all);
+    EXPECT_EQ(fs::status(configuration).permissions(), before) << "a folder already there keeps its mode";
+    EXPECT_EQ(m_settings.ReadSetting("Option", "FileName"), "1");
+    EXPECT_TRUE(fs::is_empty(m_installed)) << "nothing is written beside the installed copy";
+
+    const fs::path deeper = m_directory / "a" / "b";
+    ScopedVariable configHome("XDG_CONFIG_HOME", deeper.string());
+    m_settings.WriteSetting("Location", "Left", "1500");
+    EXPECT_EQ(ReadBytes(deeper / "pirokel" / "pirokel.ini"), "[Location]\nLeft=1500\n");
+    for (const fs::path& folder : {m_directory / "a", deeper, deeper / "pirokel"})
+        EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_all) << folder;
+}
+
+TEST_F(InstalledCopySettingsTest, ThePerUserFileReadsAsAnyOther)
+{
+    const fs::path file = m_home / ".config" / "pirokel" / "pirokel.ini";
+    fs::create_directories(file.parent_path());
+    for (const test::SettingsText& row : test::settingsTexts) {
+        WriteBytes(file, row.fileText);
+        EXPECT_EQ(m_settings.ReadSetting(row.section, row.key), row.expected) << row.name;
+    }
+    WriteBytes(file, "[Location]\nLeft=   1200   \n");
+    EXPECT_EQ(m_settings.ReadSetting("location", "LEFT"), "1200");
+}
+
+TEST_F(InstalledCopySettingsTest, WriteIsLostQuietlyWhereNoFolderCanBeMade)
+{
+    WriteBytes(m_directory / "file", "text");
+    ScopedVariable configHome("XDG_CONFIG_HOME", (m_directory / "file" / "sub").string());
+    m_settings.WriteSetting("Option", "Transcolor", "1");
+    EXPECT_EQ(m_settings.ReadSetting("Option", "Transcolor"), "");
+    EXPECT_EQ(ReadBytes(m_directory / "file"), "text");
+    EXPECT_TRUE(fs::is_empty(m_installed));
 }
 
 }  // namespace

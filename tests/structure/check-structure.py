@@ -19,7 +19,7 @@ from pathlib import Path
 
 # What the files of each product folder may include. A file belongs to the
 # longest folder its path starts with; tests/, bench/ and fuzz/ may include
-# anything.
+# anything. The packaging's tools stand beside the windowing layers.
 BELOW = {
     "core": {"core"},
     "reduce": {"reduce", "core"},
@@ -27,6 +27,7 @@ BELOW = {
     "shell": {"shell", "driver", "reduce", "core"},
     "shell/qt": {"shell/qt", "shell", "driver", "reduce", "core"},
     "shell/win32": {"shell/win32", "shell", "driver", "reduce", "core"},
+    "packaging": {"packaging", "shell", "driver", "reduce", "core"},
 }
 UNCHECKED = ("tests", "bench", "fuzz")
 SOURCE_FOLDERS = tuple(BELOW) + UNCHECKED

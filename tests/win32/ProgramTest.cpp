@@ -4,12 +4,16 @@
 // the popup menu writes it.
 #include "WindowsTestSupport.h"
 
+#include "shell/WindowOutline.h"
 #include "shell/win32/WindowClasses.h"
 #include "tests/support/BmpBuilder.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace pirokel {
 namespace {
@@ -78,14 +82,7 @@ TEST_F(ProgramTest, ExitFromThePopupMenuWritesTheWindowsPosition)
             return;
         // Where a drag would have left the disc.
         SetWindowPos(disc, nullptr, 100, 200, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-        PostMessageW(disc, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(15, 15));
-        HWND menu = test::WaitForProcessWindow(process.dwProcessId, L"#32768");
-        if (menu == nullptr)
-            return;
-        menuOpened = true;
-        // 終了 is the last item.
-        PostMessageW(menu, WM_KEYDOWN, VK_UP, 1);
-        PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 1);
+        menuOpened = test::PickExitFromThePopupMenu(process.dwProcessId, disc);
     }, std::chrono::seconds(30));
     EXPECT_TRUE(menuOpened);
     EXPECT_EQ(status, 0);
@@ -110,8 +107,98 @@ TEST_F(ProgramTest, OverwriteReplacesTheSourceButNotAReadOnlyOne)
     SetFileAttributesW((directory / L"kept.bmp").c_str(), FILE_ATTRIBUTE_NORMAL);
     std::size_t entries = 0;
     for (const auto& entry : std::filesystem::directory_iterator(directory.path()))
-        entries += entry.path().filename().wstring().starts_with(L".pirokel-") ? 100 : 1;
+        entries += entry.path().filename().wstring().starts_with(L".pirokel-") ? 100u : 1u;
     EXPECT_EQ(entries, 4u) << "the program, its settings and the two pictures; no temporary file";
+}
+
+TEST_F(ProgramTest, HelpAndVersionShowTheirTextInAMessageBoxAndOnStandardOutputAndTouchNoSettings)
+{
+    struct Row {
+        const wchar_t* argumentText;
+        const char* printed;  // the start of standard output
+    };
+    const Row rows[] = {{L"--version", "pirokel 2.0.0\r\n"}, {L"-h", "使い方: pirokel"}, {L"\"--help\"", "使い方: pirokel"}};
+    for (const Row& row : rows) {
+        const std::string name = row.printed;
+        std::wstring caption, text;
+        const int status = RunProcess(program, row.argumentText, directory.path(), [&](const PROCESS_INFORMATION& process) {
+            HWND box = test::WaitForProcessWindow(process.dwProcessId, L"#32770");
+            if (box == nullptr)
+                return;
+            wchar_t buffer[4096] = {};
+            GetWindowTextW(box, buffer, 4096);
+            caption = buffer;
+            GetDlgItemTextW(box, 0xFFFF, buffer, 4096);
+            text = buffer;
+            PostMessageW(box, WM_COMMAND, IDOK, 0);
+        }, std::chrono::seconds(30), directory / "stdout.txt");
+        EXPECT_EQ(status, 0) << name;
+        EXPECT_EQ(caption, L"Pirokel") << name;
+        EXPECT_TRUE(ReadFileText(directory / "stdout.txt").starts_with(row.printed)) << name << "\n" << ReadFileText(directory / "stdout.txt");
+        EXPECT_FALSE(text.empty()) << name << ": the message box shows the text";
+        EXPECT_FALSE(std::filesystem::exists(directory / "pirokel.ini")) << name << ": no settings are read or written";
+    }
+    const std::string usage = ReadFileText(directory / "stdout.txt");
+    EXPECT_NE(usage.find("Settings file: " + (directory / "pirokel.ini").string()), std::string::npos) << usage;
+}
+
+TEST_F(ProgramTest, ArgumentTextOfBlanksOnlyIsARunOverNoPaths)
+{
+    const std::string ended = "the run happens and the program ends";
+    EXPECT_EQ(RunProcess(program, L"   ", directory.path(), {}, std::chrono::seconds(20)), 0) << ended;
+    const std::string settings = SettingsText();
+    EXPECT_NE(settings.find("FileInf=0"), std::string::npos) << settings;
+    EXPECT_EQ(settings.find("[Location]"), std::string::npos) << "a command-line run writes no position\n" << settings;
+}
+
+// Wine takes the screen's resolution from this value when a process starts.
+class ScreenResolution {
+public:
+    explicit ScreenResolution(DWORD dotsPerInch)
+    {
+        RegSetKeyValueW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"LogPixels", REG_DWORD, &dotsPerInch, sizeof dotsPerInch);
+    }
+    ~ScreenResolution() { RegDeleteKeyValueW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"LogPixels"); }
+    ScreenResolution(const ScreenResolution&) = delete;
+    ScreenResolution& operator=(const ScreenResolution&) = delete;
+};
+
+TEST_F(ProgramTest, AtTwiceTheResolutionTheDiscIsTwiceAsLargeAndItsOutlineIsDrawnAtThatScale)
+{
+    const ScreenResolution twice(192);
+    RECT box{};
+    std::vector<PixelRectangle> mismatches;
+    bool shown = false;
+    const int status = RunProcess(program, L"", directory.path(), [&](const PROCESS_INFORMATION& process) {
+        HWND disc = test::WaitForProcessWindow(process.dwProcessId, form1ClassName);
+        if (disc == nullptr)
+            return;
+        shown = true;
+        // The disc is shown first and cut to its outline after it is sized:
+        // it is measured once it has its outline.
+        HRGN region = CreateRectRgn(0, 0, 0, 0);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (GetWindowRgn(disc, region) == ERROR && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        GetWindowRect(disc, &box);
+        const std::vector<PixelRectangle> outline = ScaledOutline({discOutline.begin(), discOutline.end()}, 2);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x) {
+                bool inOutline = false;
+                for (const PixelRectangle& r : outline)
+                    inOutline = inOutline || (x >= r.left && x < r.right && y >= r.top && y < r.bottom);
+                if ((PtInRegion(region, x, y) != 0) != inOutline)
+                    mismatches.push_back({x, y, x + 1, y + 1});
+            }
+        DeleteObject(region);
+        PostMessageW(disc, WM_CLOSE, 0, 0);
+    }, std::chrono::seconds(30));
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(box.right - box.left, 64);
+    EXPECT_EQ(box.bottom - box.top, 64);
+    EXPECT_TRUE(mismatches.empty()) << mismatches.size() << " pixels differ from the outline drawn at twice its size, the first at "
+                                    << mismatches.front().left << "," << mismatches.front().top;
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include "shell/Form1.h"
 #include "shell/WindowOutline.h"
 #include "shell/win32/ProfileSettings.h"
-#include "shell/win32/RegionRecord.h"
 #include "shell/win32/TextEncoding.h"
 #include "shell/win32/Win32Forms.h"
 #include "shell/win32/WindowClasses.h"
@@ -18,8 +17,11 @@
 #include <gtest/gtest.h>
 #include <shlobj.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <atomic>
-#include <cstring>
+#include <functional>
+#include <optional>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -28,23 +30,21 @@ namespace pirokel {
 namespace {
 
 using namespace std::chrono_literals;
+using test::MakeDrop;
 using test::PumpMessagesUntil;
 using test::WindowsTemporaryDirectory;
 using Lines = std::vector<std::string>;
 
-// The drop data Explorer hands over: a DROPFILES header and the wide paths,
-// each ended by a NUL, the list ended by one more. DragFinish frees it.
-HDROP MakeDrop(const std::vector<std::filesystem::path>& paths)
+// Drop data as another program may hand it over: a DROPFILES header whose
+// pFiles and fWide are given, followed by the bytes of the list, in memory
+// of exactly that size.
+HDROP RawDrop(DWORD pFiles, BOOL wide, const std::string& list)
 {
-    std::wstring names;
-    for (const auto& path : paths)
-        names += path.wstring() + L'\0';
-    names += L'\0';
-    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DROPFILES) + names.size() * sizeof(wchar_t));
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DROPFILES) + list.size());
     auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
-    drop->pFiles = sizeof(DROPFILES);
-    drop->fWide = TRUE;
-    std::memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), names.data(), names.size() * sizeof(wchar_t));
+    drop->pFiles = pFiles;
+    drop->fWide = wide;
+    std::copy(list.begin(), list.end(), reinterpret_cast<char*>(drop) + sizeof(DROPFILES));
     GlobalUnlock(memory);
     return static_cast<HDROP>(memory);
 }
@@ -53,7 +53,7 @@ Lines ListLines(HWND list)
 {
     Lines lines;
     const int count = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0));
-    for (int i = 0; i < count; ++i) {
+    for (WPARAM i = 0; i < static_cast<WPARAM>(count); ++i) {
         std::wstring text(static_cast<std::size_t>(SendMessageW(list, LB_GETTEXTLEN, i, 0)) + 1, L'\0');
         text.resize(static_cast<std::size_t>(SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text.data()))));
         lines.push_back(Utf8FromWide(text));
@@ -81,9 +81,10 @@ HWND FindOwnWindow(const wchar_t* className)
     return nullptr;
 }
 
-HWND WaitForOwnWindow(const wchar_t* className)
+HWND WaitForOwnWindow(const wchar_t* className, std::chrono::milliseconds timeout = 10s)
 {
-    for (int attempt = 0; attempt < 500; ++attempt) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
         if (HWND window = FindOwnWindow(className))
             return window;
         std::this_thread::sleep_for(20ms);
@@ -95,7 +96,8 @@ void PressKeys(HWND window, std::initializer_list<WPARAM> keys)
 {
     for (WPARAM key : keys) {
         PostMessageW(window, WM_KEYDOWN, key, 1);
-        PostMessageW(window, WM_KEYUP, key, 0xC0000001);
+        // The previous key state and the transition bits set, as for a key released.
+        PostMessageW(window, WM_KEYUP, key, static_cast<LPARAM>(0xC0000001u));
     }
 }
 
@@ -107,7 +109,7 @@ Lines MenuMarks(HMENU root)
     for (int group = 0; group < 3; ++group) {
         HMENU submenu = GetSubMenu(root, group);
         std::string mark;
-        for (int item = 0; item < 2; ++item)
+        for (UINT item = 0; item < 2; ++item)
             mark += (GetMenuState(submenu, item, MF_BYPOSITION) & MF_CHECKED) ? "x" : "-";
         marks.push_back(mark);
     }
@@ -119,6 +121,57 @@ struct MenuVisit {
     Lines marks;
     std::vector<std::wstring> captions;
 };
+
+// The face a control draws its text in, and the size of the text in it.
+struct ControlText {
+    std::wstring face;
+    SIZE extent{};
+    RECT client{};
+};
+
+ControlText TextOfControl(HWND control)
+{
+    ControlText text;
+    wchar_t characters[256] = {};
+    const int length = GetWindowTextW(control, characters, 256);
+    HFONT font = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
+    HDC screen = GetDC(nullptr);
+    HGDIOBJ previous = SelectObject(screen, font);
+    wchar_t face[LF_FACESIZE] = {};
+    GetTextFaceW(screen, LF_FACESIZE, face);
+    text.face = face;
+    GetTextExtentPoint32W(screen, characters, length, &text.extent);
+    SelectObject(screen, previous);
+    ReleaseDC(nullptr, screen);
+    GetClientRect(control, &text.client);
+    return text;
+}
+
+// The dark pixels of what draw paints into a white bitmap of the size.
+int InkOf(SIZE size, const std::function<void(HDC)>& draw)
+{
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), size.cx, -size.cy, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HDC memory = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ previous = SelectObject(memory, bitmap);
+    RECT all{0, 0, size.cx, size.cy};
+    FillRect(memory, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    draw(memory);
+    GdiFlush();
+    int ink = 0;
+    const auto* pixels = static_cast<const std::uint32_t*>(bits);
+    for (int at = 0; at < size.cx * size.cy; ++at) {
+        const std::uint32_t pixel = pixels[at];
+        if (((pixel & 0xFF) + (pixel >> 8 & 0xFF) + (pixel >> 16 & 0xFF)) / 3 < 128)
+            ++ink;
+    }
+    SelectObject(memory, previous);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    return ink;
+}
 
 class Win32FormsTest : public testing::Test {
 protected:
@@ -174,7 +227,7 @@ protected:
             visit.marks = MenuMarks(root);
             for (int item = 0; item < GetMenuItemCount(root); ++item) {
                 wchar_t caption[64] = {};
-                GetMenuStringW(root, item, caption, 64, MF_BYPOSITION);
+                GetMenuStringW(root, static_cast<UINT>(item), caption, 64, MF_BYPOSITION);
                 visit.captions.push_back(caption);
             }
             PressKeys(menu, keys);
@@ -182,6 +235,44 @@ protected:
         SendMessageW(Disc(), WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(15, 15));
         picker.join();
         return visit;
+    }
+
+    // Runs trigger while another thread closes any popup menu it opens with
+    // Escape; where the menu's window was, none when no menu opened.
+    std::optional<RECT> MenuOpenedBy(const std::function<void()>& trigger)
+    {
+        std::optional<RECT> opened;
+        std::thread closer([&] {
+            if (HWND menu = WaitForOwnWindow(L"#32768", 2s)) {
+                opened = WindowRectangle(menu);
+                PressKeys(menu, {VK_ESCAPE});
+            }
+        });
+        trigger();
+        closer.join();
+        return opened;
+    }
+
+    // Opens the About box from the popup menu (バージョン情報) and, once the box
+    // is up, runs visit on another thread; visit must close the box, which
+    // holds this thread until then. Whether the box opened.
+    bool WhileAboutBoxIsOpen(const std::function<void(HWND box)>& visit)
+    {
+        bool opened = false;
+        std::thread visitor([&] {
+            if (HWND box = WaitForOwnWindow(versionClassName)) {
+                opened = true;
+                visit(box);
+            }
+        });
+        std::thread picker([&] {
+            if (HWND menu = WaitForOwnWindow(L"#32768"))
+                PressKeys(menu, {VK_UP, VK_UP, VK_RETURN});
+        });
+        SendMessageW(Disc(), WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(15, 15));
+        picker.join();
+        visitor.join();
+        return opened;
     }
 
     WindowsTemporaryDirectory directory;
@@ -193,15 +284,6 @@ protected:
 
     void SetUp() override { forms.SetEvents(form1); }
 };
-
-TEST(RegionRecordTest, TheDiscsRecordIsTheFirst288BytesOfRecord0)
-{
-    RegionData regionData{};
-    LoadRegionData(regionData);
-    const std::vector<std::uint8_t> record = RegionRecordOf({discOutline.begin(), discOutline.end()});
-    ASSERT_EQ(record.size(), 288u);
-    EXPECT_TRUE(std::equal(record.begin(), record.end(), regionData[0].begin()));
-}
 
 TEST_F(Win32FormsTest, FirstStartPlacesTheDiscAtTheCornerAndWritesEachOptionAsZero)
 {
@@ -225,7 +307,7 @@ TEST_F(Win32FormsTest, DiscIsAToolWindowAtItsStoredPositionCutToTheOutline)
     EXPECT_EQ(disc.bottom - disc.top, 32);
     const LONG_PTR style = GetWindowLongPtrW(Disc(), GWL_STYLE);
     const LONG_PTR extendedStyle = GetWindowLongPtrW(Disc(), GWL_EXSTYLE);
-    EXPECT_TRUE(style & WS_POPUP);
+    EXPECT_TRUE(style & static_cast<LONG_PTR>(WS_POPUP));
     EXPECT_FALSE(style & WS_CAPTION);
     EXPECT_TRUE(extendedStyle & WS_EX_TOOLWINDOW) << "kept out of the taskbar";
     EXPECT_TRUE(extendedStyle & WS_EX_ACCEPTFILES);
@@ -253,6 +335,36 @@ TEST_F(Win32FormsTest, DiscIsAToolWindowAtItsStoredPositionCutToTheOutline)
     }
     EXPECT_EQ(mismatches, 0);
     DeleteObject(region);
+}
+
+TEST_F(Win32FormsTest, DiscAndStripAreKeptOnTheScreenAndExitWritesWhereTheDiscIs)
+{
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoW(MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY), &monitor);
+    const RECT work = monitor.rcWork;
+    Start("[Location]\r\nLeft=-30000\r\nTop=-30000\r\n[Option]\r\nFileInf=1\r\n");
+    RECT disc = WindowRectangle(Disc());
+    EXPECT_EQ(disc.left, work.left) << "a stored position off the screen is moved onto it";
+    EXPECT_EQ(disc.top, work.top);
+    DropOnDisc({directory / "x.txt"});
+    ASSERT_NE(forms.Window(FormId::Form2), nullptr);
+    RECT strip = WindowRectangle(forms.Window(FormId::Form2));
+    EXPECT_EQ(strip.left, disc.left);
+    EXPECT_EQ(strip.top, disc.bottom) << "no room above: the strip goes below the disc";
+
+    // Near the right edge the strip is shifted left to stay on the screen.
+    form1.List1DblClick();
+    SetWindowPos(Disc(), nullptr, work.right - 40, work.top + 100, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    DropOnDisc({directory / "x.txt"});
+    ASSERT_NE(forms.Window(FormId::Form2), nullptr);
+    strip = WindowRectangle(forms.Window(FormId::Form2));
+    EXPECT_EQ(strip.right, work.right);
+    EXPECT_EQ(strip.bottom, work.top + 100) << "above the disc";
+
+    form1.Unload();
+    EXPECT_EQ(Setting("Location", "Left"), std::to_string((work.right - 40) * 15)) << "where the disc really is";
+    EXPECT_EQ(Setting("Location", "Top"), std::to_string((work.top + 100) * 15));
 }
 
 TEST_F(Win32FormsTest, DropOfThreeFilesConvertsThemInOrderBetweenOneStartAndOneEndLine)
@@ -291,6 +403,37 @@ TEST_F(Win32FormsTest, DropArrivingDuringARunConvertsAfterIt)
     EXPECT_TRUE(std::filesystem::exists(directory / "a16.bmp"));
     EXPECT_EQ(ListLines(forms.List1()), (Lines{"変換開始(10:20:30)", "a.bmp(256)->a16.bmp(16)", "変換終了(10:20:30)"}))
         << "the second run clears the log and writes its own lines";
+}
+
+TEST_F(Win32FormsTest, DropListsAreReadAsWideOrAnsiAndNeverPastTheirMemory)
+{
+    Start();
+    const std::string wideNames("a\0.\0t\0x\0t\0\0\0b\0\0\0\0\0", 18);
+    struct Row {
+        const char* name;
+        HDROP drop;
+        Lines lines;  // none when no run happens
+    };
+    const Row rows[] = {
+        {"ANSI names", RawDrop(sizeof(DROPFILES), FALSE, std::string("x.txt\0y.txt\0\0", 14)),
+         {"変換開始(10:20:30)", "x.txtは変換できません。", "y.txtは変換できません。", "変換終了(10:20:30)"}},
+        {"wide names", RawDrop(sizeof(DROPFILES), TRUE, wideNames),
+         {"変換開始(10:20:30)", "a.txtは変換できません。", "bは変換できません。", "変換終了(10:20:30)"}},
+        {"a last name without its NUL ends with the memory", RawDrop(sizeof(DROPFILES), FALSE, "x.txt"),
+         {"変換開始(10:20:30)", "x.txtは変換できません。", "変換終了(10:20:30)"}},
+        {"the list begins past the memory", RawDrop(4096, FALSE, std::string("x.txt\0\0", 7)), {}},
+        {"the list begins inside the header", RawDrop(4, FALSE, std::string("x.txt\0\0", 7)), {}},
+    };
+    for (const Row& row : rows) {
+        form1.LogWindow().Unload();
+        SendMessageW(Disc(), WM_DROPFILES, reinterpret_cast<WPARAM>(row.drop), 0);
+        if (row.lines.empty())
+            EXPECT_EQ(forms.List1(), nullptr) << row.name << ": a drop without a file list starts no run";
+        else if (forms.List1() == nullptr)
+            ADD_FAILURE() << row.name << ": no run";
+        else
+            EXPECT_EQ(ListLines(forms.List1()), row.lines) << row.name;
+    }
 }
 
 TEST_F(Win32FormsTest, DropWithTheLogHiddenStillFillsTheList)
@@ -354,6 +497,99 @@ TEST_F(Win32FormsTest, PickOfResultHiddenClosesTheShownStrip)
     EXPECT_EQ(Setting("Option", "FileInf"), "0");
 }
 
+TEST_F(Win32FormsTest, ClickedDiscTakesTheFocusAndItsMenuKeysOpenThePopupAtTheDisc)
+{
+    Start("[Location]\r\nLeft=1500\r\nTop=3000\r\n");
+    SetFocus(nullptr);
+    ASSERT_TRUE(MenuOpenedBy([&] { SendMessageW(Disc(), WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(15, 15)); }));
+    EXPECT_EQ(GetFocus(), Disc()) << "the click gave the disc the focus";
+
+    BYTE keys[256] = {};
+    GetKeyboardState(keys);
+    struct Row {
+        const char* name;
+        UINT message;
+        WPARAM key;
+        bool shift;
+        bool opens;
+    };
+    const Row rows[] = {
+        {"Menu key", WM_KEYDOWN, VK_APPS, false, true},
+        {"Shift+F10", WM_SYSKEYDOWN, VK_F10, true, true},
+        {"F10 alone", WM_SYSKEYDOWN, VK_F10, false, false},
+        {"Shift+F9", WM_KEYDOWN, VK_F9, true, false},
+    };
+    for (const Row& row : rows) {
+        keys[VK_SHIFT] = row.shift ? 0x80 : 0;
+        SetKeyboardState(keys);
+        const auto menu = MenuOpenedBy([&] { SendMessageW(Disc(), row.message, row.key, 1); });
+        EXPECT_EQ(menu.has_value(), row.opens) << row.name;
+        if (menu) {
+            EXPECT_EQ(menu->left, 100 + 16) << row.name << ": at the disc's middle";
+            EXPECT_EQ(menu->top, 200 + 16) << row.name;
+        }
+    }
+    keys[VK_SHIFT] = 0;
+    SetKeyboardState(keys);
+}
+
+TEST_F(Win32FormsTest, EscapeClosesTheAboutBox)
+{
+    Start();
+    bool closedByEscape = false;
+    const bool opened = WhileAboutBoxIsOpen([&](HWND version) {
+        PressKeys(GetDlgItem(version, IDOK), {VK_ESCAPE});
+        for (int attempt = 0; attempt < 150 && FindOwnWindow(versionClassName) != nullptr; ++attempt)
+            std::this_thread::sleep_for(20ms);
+        closedByEscape = FindOwnWindow(versionClassName) == nullptr;
+        if (!closedByEscape)
+            PressKeys(GetDlgItem(version, IDOK), {VK_RETURN});  // so that the test ends
+    });
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(closedByEscape);
+    EXPECT_EQ(forms.Window(FormId::frm_Version), nullptr);
+}
+
+TEST_F(Win32FormsTest, AboutBoxLabelsUseProportionalFacesFitOnOneLineAndTheTitleIsBold)
+{
+    Start();
+    struct Seen {
+        std::vector<ControlText> labels;
+        int boldInk = 0, regularInk = 0;
+    } seen;
+    const bool opened = WhileAboutBoxIsOpen([&](HWND version) {
+        for (int id : {100, 101, 102})
+            seen.labels.push_back(TextOfControl(GetDlgItem(version, id)));
+        // The title drawn by its label, and the same text in the same font drawn plainly.
+        HWND title = GetDlgItem(version, 100);
+        const SIZE size{seen.labels[0].client.right, seen.labels[0].client.bottom};
+        seen.boldInk = InkOf(size, [&](HDC target) { SendMessageW(title, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(target), PRF_CLIENT); });
+        seen.regularInk = InkOf(size, [&](HDC target) {
+            HGDIOBJ previous = SelectObject(target, reinterpret_cast<HFONT>(SendMessageW(title, WM_GETFONT, 0, 0)));
+            SetBkMode(target, TRANSPARENT);
+            RECT box{0, 0, size.cx, size.cy};
+            DrawTextW(target, L"Pirokel", -1, &box, DT_LEFT | DT_TOP | DT_SINGLELINE);
+            SelectObject(target, previous);
+        });
+        PressKeys(GetDlgItem(version, IDOK), {VK_RETURN});
+    });
+    ASSERT_TRUE(opened);
+    ASSERT_EQ(seen.labels.size(), 3u);
+    const wchar_t* names[] = {L"Label2(0)", L"Label2(1)", L"Label1"};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const ControlText& label = seen.labels[i];
+        EXPECT_LE(label.extent.cx, label.client.right) << Utf8FromWide(names[i]) << " fits on one line";
+        EXPECT_LE(label.extent.cy, label.client.bottom) << Utf8FromWide(names[i]) << " is not cut";
+    }
+    EXPECT_TRUE(seen.labels[0].face == L"IPAPMincho" || seen.labels[0].face == L"IPA P明朝") << Utf8FromWide(seen.labels[0].face);
+    EXPECT_TRUE(seen.labels[2].face == L"IPAPGothic" || seen.labels[2].face == L"IPA Pゴシック") << Utf8FromWide(seen.labels[2].face);
+    EXPECT_GT(seen.boldInk, seen.regularInk * 5 / 4) << "bold: " << seen.boldInk << " pixels of ink, regular: " << seen.regularInk;
+
+    DropOnDisc({directory / "x.txt"});
+    const ControlText list = TextOfControl(forms.List1());
+    EXPECT_TRUE(list.face == L"IPAPGothic" || list.face == L"IPA Pゴシック") << Utf8FromWide(list.face);
+}
+
 TEST_F(Win32FormsTest, AboutBoxOpensModalAndCentredAndEnterClosesIt)
 {
     Start();
@@ -364,11 +600,8 @@ TEST_F(Win32FormsTest, AboutBoxOpensModalAndCentredAndEnterClosesIt)
         RECT client{};
         std::wstring caption;
     } box;
-    std::thread closer([&] {
-        HWND version = WaitForOwnWindow(versionClassName);
-        if (version == nullptr)
-            return;
-        box.opened = true;
+    // The menu returns first, then the box holds the handler until it closes.
+    box.opened = WhileAboutBoxIsOpen([&](HWND version) {
         box.box = WindowRectangle(version);
         GetClientRect(version, &box.client);
         box.discEnabled = IsWindowEnabled(Disc()) != 0;
@@ -378,14 +611,6 @@ TEST_F(Win32FormsTest, AboutBoxOpensModalAndCentredAndEnterClosesIt)
         HWND command1 = GetDlgItem(version, IDOK);
         PressKeys(command1 != nullptr ? command1 : version, {VK_RETURN});
     });
-    // バージョン情報: the menu returns first, then the box holds the handler until it closes.
-    std::thread picker([&] {
-        if (HWND menu = WaitForOwnWindow(L"#32768"))
-            PressKeys(menu, {VK_UP, VK_UP, VK_RETURN});
-    });
-    SendMessageW(Disc(), WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(15, 15));
-    picker.join();
-    closer.join();
 
     ASSERT_TRUE(box.opened);
     EXPECT_EQ(box.caption, L"ﾊﾞｰｼﾞｮﾝ情報");

@@ -1,5 +1,8 @@
 #include "WindowsTestSupport.h"
 
+#include <shlobj.h>
+
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -43,6 +46,23 @@ void WriteFileText(const std::filesystem::path& path, const std::string& text)
         throw std::runtime_error("could not write " + path.string());
 }
 
+// A DROPFILES header and the wide paths, each ended by a NUL, the list ended
+// by one more.
+HDROP MakeDrop(const std::vector<std::filesystem::path>& paths)
+{
+    std::wstring names;
+    for (const auto& path : paths)
+        names += path.wstring() + L'\0';
+    names += L'\0';
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DROPFILES) + names.size() * sizeof(wchar_t));
+    auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
+    drop->pFiles = sizeof(DROPFILES);
+    drop->fWide = TRUE;
+    std::memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), names.data(), names.size() * sizeof(wchar_t));
+    GlobalUnlock(memory);
+    return static_cast<HDROP>(memory);
+}
+
 bool PumpMessagesUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout)
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -62,16 +82,29 @@ bool PumpMessagesUntil(const std::function<bool()>& done, std::chrono::milliseco
 
 int RunProcess(const std::filesystem::path& executable, const std::wstring& argumentText,
                const std::filesystem::path& directory, const std::function<void(const PROCESS_INFORMATION&)>& onStarted,
-               std::chrono::milliseconds timeout)
+               std::chrono::milliseconds timeout, const std::filesystem::path& standardOutput)
 {
     std::wstring commandLine = L"\"" + executable.wstring() + L"\"";
     if (!argumentText.empty())
         commandLine += L" " + argumentText;
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
+    HANDLE output = INVALID_HANDLE_VALUE;
+    if (!standardOutput.empty()) {
+        SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+        output = CreateFileW(standardOutput.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited, CREATE_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+        startup.hStdOutput = output;
+        startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    }
     PROCESS_INFORMATION process{};
-    if (!CreateProcessW(executable.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        directory.c_str(), &startup, &process))
+    const BOOL started = CreateProcessW(executable.c_str(), commandLine.data(), nullptr, nullptr,
+                                        output != INVALID_HANDLE_VALUE, 0, nullptr, directory.c_str(), &startup, &process);
+    if (output != INVALID_HANDLE_VALUE)
+        CloseHandle(output);
+    if (!started)
         return -1;
     if (onStarted)
         onStarted(process);
@@ -103,6 +136,18 @@ HWND WaitForProcessWindow(DWORD processId, const wchar_t* className, std::chrono
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return nullptr;
+}
+
+bool PickExitFromThePopupMenu(DWORD processId, HWND disc)
+{
+    PostMessageW(disc, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(15, 15));
+    HWND menu = WaitForProcessWindow(processId, L"#32768");
+    if (menu == nullptr)
+        return false;
+    // 終了 is the last item.
+    PostMessageW(menu, WM_KEYDOWN, VK_UP, 1);
+    PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 1);
+    return true;
 }
 
 }  // namespace pirokel::test

@@ -1,5 +1,6 @@
-// Helpers of the Windows tests: a fresh directory, files as bytes, the message
-// pump of the test thread, and the real program started as a process.
+// Helpers of the Windows tests and benchmarks: a fresh directory, files as
+// bytes, drop data, the message pump of the test thread, and the real program
+// started as a process.
 #pragma once
 
 #include "shell/win32/WindowsApi.h"
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace pirokel::test {
 
@@ -30,6 +32,10 @@ private:
 std::string ReadFileText(const std::filesystem::path& path);
 void WriteFileText(const std::filesystem::path& path, const std::string& text);
 
+// The drop data Explorer hands over with WM_DROPFILES for the paths, in their
+// order; DragFinish frees it.
+HDROP MakeDrop(const std::vector<std::filesystem::path>& paths);
+
 // Handles the test thread's messages until done() holds or the time is up;
 // whether done() held.
 bool PumpMessagesUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(10));
@@ -37,12 +43,17 @@ bool PumpMessagesUntil(const std::function<bool()>& done, std::chrono::milliseco
 // Runs executable with the argument text in directory and waits for it to end
 // (killing it after the timeout); its exit code, or -1 when it could not start
 // or had to be killed. onStarted, when given, runs while the process runs.
+// With standardOutput, the process's standard output goes to that file.
 int RunProcess(const std::filesystem::path& executable, const std::wstring& argumentText,
                const std::filesystem::path& directory, const std::function<void(const PROCESS_INFORMATION&)>& onStarted = {},
-               std::chrono::milliseconds timeout = std::chrono::seconds(60));
+               std::chrono::milliseconds timeout = std::chrono::seconds(60), const std::filesystem::path& standardOutput = {});
 
 // The first top-level window of the class that belongs to the process, waited
 // for up to the timeout; none when it does not appear.
 HWND WaitForProcessWindow(DWORD processId, const wchar_t* className, std::chrono::milliseconds timeout = std::chrono::seconds(20));
+
+// Opens the popup menu of the process's disc by a right click and picks Exit,
+// its last item, by keys; whether the menu opened.
+bool PickExitFromThePopupMenu(DWORD processId, HWND disc);
 
 }  // namespace pirokel::test
