@@ -15,7 +15,8 @@ namespace pirokel {
 // The picture drawn for the device pixel ratio: 32 logical pixels square.
 QImage DiscImage(DiscState state, qreal devicePixelRatio);
 
-// The picture as a window icon, drawn at the sizes icons are shown at.
+// The picture as a window icon at the sizes icons are shown at, drawn when
+// its pictures are first asked for.
 QIcon DiscIcon(DiscState state);
 
 // Paints one picture at the painter's top left corner, drawn anew only when
