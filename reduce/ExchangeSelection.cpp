@@ -33,6 +33,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -54,38 +55,75 @@ std::int32_t LastWinnersCount(std::span<const HistogramBin> records, std::size_t
     return *last;
 }
 
-// A record of the subsequence, by where it stands in it, and the place f it
-// ends at once the records above its count are taken.
+// A record of count c, by its index in the subsequence, and the place f it
+// ends at once the records above c are taken.
 struct Placed {
-    std::size_t end;
-    std::size_t index;  // in the subsequence
+    std::uint32_t end;
+    std::uint32_t index;
 };
 
-// Puts the records of count c of the subsequence `records` (all of count T
-// or more) into `equal`, in the order of the places they end at (part 2
-// above). The scan writes every record's place to both lists and keeps it
-// in one, so that it takes no branch on the counts.
-void EqualCountsInOrder(std::span<const HistogramBin> records, std::int32_t c, std::vector<std::size_t>& above,
-                        std::vector<Placed>& equal)
-{
-    above.resize(records.size() + 1);
-    equal.resize(records.size() + 1);
-    std::size_t aboveCount = 0, equalCount = 0, place = 0;
-    for (std::size_t index = 0; index < records.size(); ++index) {
-        const bool isAbove = records[index].count > c;
-        const bool isEqual = records[index].count == c;
-        above[aboveCount] = place;
-        equal[equalCount] = {place, index};
-        aboveCount += isAbove;
-        equalCount += isEqual;
-        place += isAbove || isEqual;
+// The records of the subsequence of count c or more, in the order they stand,
+// as the counts are taken from the largest down: each count's records are
+// merged in when it is taken, and the order among them comes out of that
+// merge (part 2 above). A count that only one record has needs no order, so
+// its record waits and goes in with the next count that several share.
+class CountsTaken {
+public:
+    explicit CountsTaken(std::size_t records)
+    {
+        m_members.reserve(records);
+        m_merged.reserve(records);
+        m_abovePlaces.reserve(records);
+        m_equal.reserve(records);
     }
-    equal.resize(equalCount);
-    for (Placed& record : equal)
-        while (record.end < aboveCount)
-            record.end = above[record.end];
-    std::ranges::sort(equal, {}, &Placed::end);
-}
+
+    void TakeAlone(std::uint32_t index) { m_waiting.push_back(index); }
+
+    // `equal`: the indices of the records of count c, in order, every record
+    // taken before being above c. Gives them in the order the loop takes them.
+    std::span<const Placed> TakeEqual(std::span<const std::uint32_t> equal)
+    {
+        if (!m_waiting.empty()) {
+            std::ranges::sort(m_waiting);
+            Merge(m_waiting, [](std::uint32_t, std::uint32_t) {});
+            m_waiting.clear();
+        }
+        m_abovePlaces.clear();
+        m_equal.clear();
+        Merge(equal, [&](std::uint32_t index, std::uint32_t place) { m_equal.push_back({place, index}); },
+              [&](std::uint32_t place) { m_abovePlaces.push_back(place); });
+        const auto above = static_cast<std::uint32_t>(m_abovePlaces.size());
+        for (Placed& record : m_equal)
+            while (record.end < above)
+                record.end = m_abovePlaces[record.end];
+        std::ranges::sort(m_equal, {}, &Placed::end);
+        return m_equal;
+    }
+
+private:
+    // Merges `added` into the members; for each record, its place among
+    // them afterwards goes to onAdded(index, place) or onMember(place).
+    template <class OnAdded, class OnMember = void (*)(std::uint32_t)>
+    void Merge(std::span<const std::uint32_t> added, OnAdded onAdded, OnMember onMember = [](std::uint32_t) {})
+    {
+        m_merged.clear();
+        std::size_t i = 0, j = 0;
+        while (i < m_members.size() || j < added.size()) {
+            const auto place = static_cast<std::uint32_t>(m_merged.size());
+            if (j == added.size() || (i < m_members.size() && m_members[i] < added[j])) {
+                onMember(place);
+                m_merged.push_back(m_members[i++]);
+            } else {
+                onAdded(added[j], place);
+                m_merged.push_back(added[j++]);
+            }
+        }
+        std::swap(m_members, m_merged);
+    }
+
+    std::vector<std::uint32_t> m_members, m_merged, m_waiting, m_abovePlaces;
+    std::vector<Placed> m_equal;
+};
 
 }  // namespace
 
@@ -104,37 +142,38 @@ void SelectByExchanges(std::span<HistogramBin> records, int winners)
     }
     kept.resize(keptCount);
 
-    // The records above the threshold, largest count first; a count that
-    // several of them share is taken in the order of their ends.
-    std::vector<std::pair<std::int32_t, std::size_t>> above;
+    // The records of the subsequence, largest count first, and in the order
+    // they stand among equal counts.
+    std::vector<std::pair<std::int32_t, std::uint32_t>> byCount(kept.size());
     for (std::size_t index = 0; index < kept.size(); ++index)
-        if (kept[index].count > threshold)
-            above.emplace_back(kept[index].count, index);
-    std::ranges::sort(above, std::greater<>(), &std::pair<std::int32_t, std::size_t>::first);
+        byCount[index] = {-kept[index].count, static_cast<std::uint32_t>(index)};
+    std::ranges::sort(byCount);
+
+    // The counts are taken from the largest down; the records of the
+    // threshold come last, at the places they end: the first of them win,
+    // the others stay where the loop over the subsequence leaves them.
     std::vector<HistogramBin> result;
     result.reserve(kept.size());
-    std::vector<std::size_t> places;
-    std::vector<Placed> equal;
-    for (std::size_t i = 0, next = 0; i < above.size(); i = next) {
+    CountsTaken taken(kept.size());
+    std::vector<std::uint32_t> equal;
+    for (std::size_t i = 0, next = 0; i < byCount.size(); i = next) {
         next = i + 1;
-        while (next < above.size() && above[next].first == above[i].first)
+        while (next < byCount.size() && byCount[next].first == byCount[i].first)
             ++next;
         if (next == i + 1) {
-            result.push_back(kept[above[i].second]);
+            result.push_back(kept[byCount[i].second]);
+            taken.TakeAlone(byCount[i].second);
             continue;
         }
-        EqualCountsInOrder(kept, above[i].first, places, equal);
-        for (const Placed& record : equal)
+        equal.clear();
+        for (std::size_t k = i; k < next; ++k)
+            equal.push_back(byCount[k].second);
+        for (const Placed& record : taken.TakeEqual(equal))
             result.push_back(kept[record.index]);
     }
-    // Then the records of the threshold, at the places they end: the first of
-    // them win, the others stay where the loop over the subsequence leaves
-    // them. After them the records below it, which the loop leaves in their
-    // order: moved to the back from the last one on, each to a place that
-    // has been read.
-    EqualCountsInOrder(kept, threshold, places, equal);
-    for (const Placed& record : equal)
-        result.push_back(kept[record.index]);
+    // After them the records below the threshold, which the loop leaves in
+    // their order: moved to the back from the last one on, each to a place
+    // that has been read.
     for (std::size_t k = records.size(), back = records.size(); k-- > 0;)
         if (records[k].count < threshold)
             records[--back] = records[k];

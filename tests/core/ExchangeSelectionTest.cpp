@@ -1,8 +1,8 @@
 // The exchange selection against the literal loop over every record, on
 // histograms made to catch a shortcut that is not the loop: random ones, and
 // ones with many equal counts, empty bins between full ones, fewer non-empty
-// bins than winners, long runs of exchanges, and ties at the last winner's
-// count.
+// bins than winners, long runs of exchanges, ties at the last winner's
+// count, and counts of one bin between counts that several share.
 #include "ReferenceModel.h"
 
 #include "reduce/ExchangeSelection.h"
@@ -43,6 +43,8 @@ const Row rows[] = {
     {"ManyTiesAtTheLastWinnersCount", [](std::mt19937& r, int, int) { return Below(r, 20) == 0 ? 100 + Below(r, 5) : 5 * Below(r, 2); }},
     {"TiesAboveAndAtTheThreshold", [](std::mt19937& r, int, int) { return Below(r, 4) == 0 ? 50 : 10 + Below(r, 2); }},
     {"RisingWithEmptyGaps", [](std::mt19937&, int bin, int) { return bin % 3 == 0 ? bin / 3 : 0; }},
+    {"CountsOfOneBinBetweenSharedOnes", [](std::mt19937& r, int bin, int) { return bin % 29 == 0 ? 1000 + bin : Below(r, 60); }},
+    {"FewLargeSharedCountsAmongMany", [](std::mt19937& r, int, int) { return Below(r, 50) == 0 ? 500 + 100 * Below(r, 3) : Below(r, 30); }},
 };
 
 std::vector<HistogramBin> Histogram(const Row& row, std::mt19937& random, int bins)
