@@ -31,6 +31,7 @@
 #include "ExchangeSelection.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -40,21 +41,6 @@
 namespace pirokel {
 namespace {
 
-// The count of the winners-th largest record, 0 when fewer records than
-// winners are above 0.
-std::int32_t LastWinnersCount(std::span<const HistogramBin> records, std::size_t winners)
-{
-    std::vector<std::int32_t> counts;
-    for (const HistogramBin& record : records)
-        if (record.count > 0)
-            counts.push_back(record.count);
-    if (counts.size() < winners)
-        return 0;
-    const auto last = counts.begin() + static_cast<std::ptrdiff_t>(winners - 1);
-    std::nth_element(counts.begin(), last, counts.end(), std::greater<>());
-    return *last;
-}
-
 // A record of count c, by its index in the subsequence, and the place f it
 // ends at once the records above c are taken.
 struct Placed {
@@ -62,66 +48,59 @@ struct Placed {
     std::uint32_t index;
 };
 
-// The records of the subsequence of count c or more, in the order they stand,
-// as the counts are taken from the largest down: each count's records are
-// merged in when it is taken, and the order among them comes out of that
-// merge (part 2 above). A count that only one record has needs no order, so
-// its record waits and goes in with the next count that several share.
-class CountsTaken {
+// The records of the subsequence taken so far, as the counts are taken from
+// the largest down, one bit each by index, so that taking one costs nothing
+// and the records taken are met in the order they stand. When a count's
+// records are taken, every record taken before is above it, and the places
+// of part 2 above come from one walk over those bits beside the records of
+// the count: a record's place among those of count c or more is the number of
+// records above c before it plus the number of records of c before it.
+class TakenRecords {
 public:
-    explicit CountsTaken(std::size_t records)
+    explicit TakenRecords(std::size_t records) : m_words((records + 63) / 64)
     {
-        m_members.reserve(records);
-        m_merged.reserve(records);
         m_abovePlaces.reserve(records);
         m_equal.reserve(records);
     }
 
-    void TakeAlone(std::uint32_t index) { m_waiting.push_back(index); }
+    void Take(std::uint32_t index) { m_words[index / 64] |= std::uint64_t{1} << (index % 64); }
 
-    // `equal`: the indices of the records of count c, in order, every record
-    // taken before being above c. Gives them in the order the loop takes them.
+    // `equal`: the indices of the records of count c, in order. Gives them in
+    // the order the loop takes them, and takes them.
     std::span<const Placed> TakeEqual(std::span<const std::uint32_t> equal)
     {
-        if (!m_waiting.empty()) {
-            std::ranges::sort(m_waiting);
-            Merge(m_waiting, [](std::uint32_t, std::uint32_t) {});
-            m_waiting.clear();
+        m_abovePlaces.resize(m_abovePlaces.capacity());
+        m_equal.resize(equal.size());
+        std::uint32_t* abovePlaces = m_abovePlaces.data();
+        Placed* placed = m_equal.data();
+        const std::uint32_t* next = equal.data();
+        const std::uint32_t* const last = next + equal.size();
+        std::uint32_t above = 0, before = 0;  // records above c and of c met so far
+        for (std::size_t w = 0; w < m_words.size(); ++w) {
+            for (std::uint64_t word = m_words[w]; word != 0; word &= word - 1) {
+                const auto index = static_cast<std::uint32_t>(w * 64) + static_cast<std::uint32_t>(std::countr_zero(word));
+                for (; next != last && *next < index; ++next, ++before)
+                    placed[before] = {above + before, *next};
+                abovePlaces[above] = above + before;
+                ++above;
+            }
         }
-        m_abovePlaces.clear();
-        m_equal.clear();
-        Merge(equal, [&](std::uint32_t index, std::uint32_t place) { m_equal.push_back({place, index}); },
-              [&](std::uint32_t place) { m_abovePlaces.push_back(place); });
-        const auto above = static_cast<std::uint32_t>(m_abovePlaces.size());
+        for (; next != last; ++next, ++before)
+            placed[before] = {above + before, *next};
+        // f(s) = f(h(s)) while s < n, h(s) being the place of the s-th
+        // record above c.
         for (Placed& record : m_equal)
             while (record.end < above)
-                record.end = m_abovePlaces[record.end];
+                record.end = abovePlaces[record.end];
         std::ranges::sort(m_equal, {}, &Placed::end);
+        for (const std::uint32_t index : equal)
+            Take(index);
         return m_equal;
     }
 
 private:
-    // Merges `added` into the members; for each record, its place among
-    // them afterwards goes to onAdded(index, place) or onMember(place).
-    template <class OnAdded, class OnMember = void (*)(std::uint32_t)>
-    void Merge(std::span<const std::uint32_t> added, OnAdded onAdded, OnMember onMember = [](std::uint32_t) {})
-    {
-        m_merged.clear();
-        std::size_t i = 0, j = 0;
-        while (i < m_members.size() || j < added.size()) {
-            const auto place = static_cast<std::uint32_t>(m_merged.size());
-            if (j == added.size() || (i < m_members.size() && m_members[i] < added[j])) {
-                onMember(place);
-                m_merged.push_back(m_members[i++]);
-            } else {
-                onAdded(added[j], place);
-                m_merged.push_back(added[j++]);
-            }
-        }
-        std::swap(m_members, m_merged);
-    }
-
-    std::vector<std::uint32_t> m_members, m_merged, m_waiting, m_abovePlaces;
+    std::vector<std::uint64_t> m_words;
+    std::vector<std::uint32_t> m_abovePlaces;
     std::vector<Placed> m_equal;
 };
 
@@ -130,17 +109,36 @@ private:
 void SelectByExchanges(std::span<HistogramBin> records, int winners)
 {
     const auto winnerCount = static_cast<std::size_t>(winners);
-    const std::int32_t threshold = LastWinnersCount(records, winnerCount);
 
-    // The subsequence of the threshold or more, in the order its records
-    // stand (gathered without a branch on the counts).
+    // The records above 0, in the order they stand (gathered without a
+    // branch on the counts); then the threshold, the count of the winners-th
+    // largest of them, and of them the subsequence of the threshold or more.
+    // With fewer of them than winners the threshold is 0, and the subsequence
+    // is every record.
     std::vector<HistogramBin> kept(records.size());
     std::size_t keptCount = 0;
     for (const HistogramBin& record : records) {
         kept[keptCount] = record;
-        keptCount += record.count >= threshold;
+        keptCount += record.count > 0;
     }
-    kept.resize(keptCount);
+    std::int32_t threshold = 0;
+    if (keptCount < winnerCount) {
+        std::ranges::copy(records, kept.begin());
+    } else {
+        std::vector<std::int32_t> counts(keptCount);
+        for (std::size_t i = 0; i < keptCount; ++i)
+            counts[i] = kept[i].count;
+        const auto last = counts.begin() + static_cast<std::ptrdiff_t>(winnerCount - 1);
+        std::nth_element(counts.begin(), last, counts.end(), std::greater<>());
+        threshold = *last;
+        const std::size_t nonEmpty = std::exchange(keptCount, 0);
+        for (std::size_t i = 0; i < nonEmpty; ++i) {
+            const HistogramBin record = kept[i];
+            kept[keptCount] = record;
+            keptCount += record.count >= threshold;
+        }
+        kept.resize(keptCount);
+    }
 
     // The records of the subsequence, largest count first, and in the order
     // they stand among equal counts.
@@ -154,7 +152,7 @@ void SelectByExchanges(std::span<HistogramBin> records, int winners)
     // the others stay where the loop over the subsequence leaves them.
     std::vector<HistogramBin> result;
     result.reserve(kept.size());
-    CountsTaken taken(kept.size());
+    TakenRecords taken(kept.size());
     std::vector<std::uint32_t> equal;
     for (std::size_t i = 0, next = 0; i < byCount.size(); i = next) {
         next = i + 1;
@@ -162,7 +160,7 @@ void SelectByExchanges(std::span<HistogramBin> records, int winners)
             ++next;
         if (next == i + 1) {
             result.push_back(kept[byCount[i].second]);
-            taken.TakeAlone(byCount[i].second);
+            taken.Take(byCount[i].second);
             continue;
         }
         equal.clear();
