@@ -2,14 +2,17 @@
 
 #include "core/FileReplacement.h"
 
+#include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <expected>
 #include <new>
 #include <optional>
 #include <span>
 #include <stdexcept>
-#include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace pirokel {
 namespace {
@@ -197,45 +200,58 @@ std::string TextWithValue(std::string_view text, std::string_view section, std::
     return result;
 }
 
-std::FILE* OpenFile(const fs::path& path, const char* mode)
-{
-    return std::fopen(path.c_str(), mode);
-}
-
 enum class ReadFailure { Missing, Unreadable };
 
 // The whole file, read into one block sized from its length, so that a large
 // file is not copied over and over as the text grows; a file that grows while
-// it is read is still read to its end.
+// it is read is still read to its end. What it is and how long come from the
+// opened file itself: opened without waiting, so that a pipe named like the
+// file cannot hold the program up, and refused when it is not a regular file.
+// A settings file is read for every file converted, and each call to the
+// system costs more than reading it.
 std::expected<std::string, ReadFailure> ReadFileBytes(const fs::path& path)
 {
-    std::error_code error;
-    const fs::file_status status = fs::status(path, error);
-    if (status.type() == fs::file_type::not_found)
-        return std::unexpected(ReadFailure::Missing);
-    if (status.type() != fs::file_type::regular)
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
+        return std::unexpected(errno == ENOENT ? ReadFailure::Missing : ReadFailure::Unreadable);
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(descriptor);
         return std::unexpected(ReadFailure::Unreadable);
-    const std::uintmax_t length = fs::file_size(path, error);
-    std::FILE* file = OpenFile(path, "rb");
-    if (file == nullptr)
-        return std::unexpected(ReadFailure::Unreadable);
+    }
+    const auto length = static_cast<std::uintmax_t>(status.st_size);
     std::string text;
     // A file too large for the memory left reads as one that cannot be read.
-    bool failed = !error && length > text.max_size();
+    bool failed = length > text.max_size();
+    auto readSome = [&](char* bytes, std::size_t size) -> std::size_t {
+        for (;;) {
+            const ssize_t count = ::read(descriptor, bytes, size);
+            if (count >= 0)
+                return static_cast<std::size_t>(count);
+            if (errno != EINTR) {
+                failed = true;
+                return 0;
+            }
+        }
+    };
     try {
-        text.resize_and_overwrite(error || failed ? 0 : static_cast<std::size_t>(length),
-            [&](char* bytes, std::size_t size) { return std::fread(bytes, 1, size, file); });
+        text.resize_and_overwrite(failed ? 0 : static_cast<std::size_t>(length), [&](char* bytes, std::size_t size) {
+            std::size_t done = 0;
+            for (std::size_t count = 1; done < size && count > 0; done += count)
+                count = readSome(bytes + done, size - done);
+            return done;
+        });
         char chunk[4096];
-        std::size_t count = 0;
-        while (!failed && !std::feof(file) && (count = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+        for (std::size_t count = 1; !failed && count > 0;) {
+            count = readSome(chunk, sizeof chunk);
             text.append(chunk, count);
+        }
     } catch (const std::bad_alloc&) {
         failed = true;
     } catch (const std::length_error&) {
         failed = true;
     }
-    failed = failed || std::ferror(file) != 0;
-    std::fclose(file);
+    ::close(descriptor);
     if (failed)
         return std::unexpected(ReadFailure::Unreadable);
     return text;

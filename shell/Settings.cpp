@@ -1,9 +1,11 @@
 #include "Settings.h"
 
-#include <system_error>
+#include <string>
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <unistd.h>
 #endif
 
 namespace pirokel {
@@ -34,9 +36,22 @@ std::filesystem::path RunningExecutablePath()
         buffer.resize(buffer.size() * 2);
     }
 #else
-    std::error_code error;
-    std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::filesystem::path() : path;
+    // readlink straight away: the link's length, which read_symlink asks
+    // first, is no use for /proc's links, and the path is asked for every
+    // setting read.
+    std::string buffer(256, '\0');
+    for (;;) {
+        const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+        if (length < 0)
+            return {};
+        if (static_cast<std::size_t>(length) < buffer.size()) {
+            buffer.resize(static_cast<std::size_t>(length));
+            return buffer;
+        }
+        if (buffer.size() >= 65536)  // longer than any path the system gives
+            return {};
+        buffer.resize(buffer.size() * 2);
+    }
 #endif
 }
 
