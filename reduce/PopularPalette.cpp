@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <type_traits>
 #include <vector>
 
 namespace pirokel {
@@ -26,30 +27,79 @@ using BinCounts = std::array<std::uint32_t, 4096>;
 using Histogram = std::array<HistogramBin, 32768>;
 constexpr std::uint64_t notMet = BinFirstPixel::notMet;
 
-// A band's counting tables and first pixels. They live with the band list on
-// the heap: at 128 KiB they would not fit a small stack.
+// A band's counting tables and the first pixel it met in each bin. They live
+// with the band list on the heap: at 130 KiB they would not fit a small
+// stack, and they are left unwritten until the band's walk writes them.
 struct BandResult {
     // Neighbouring pixels mostly share a bin; four tables taken in turn keep
     // the increments of one bin from waiting on each other. Each band clears
     // its own tables and adds them up into the first when its walk is done.
     std::array<BinCounts, 4> tables;
-    BinFirstPixels first;
+    // Whether the band met the bin, and where first: a note is written only
+    // when its bin is first met, and read only where met says so.
+    std::array<bool, 4096> met;
+    struct FirstPixel {
+        std::uint64_t position;
+        std::uint8_t blue, green, red;
+    };
+    std::array<FirstPixel, 4096> first;
 };
+static_assert(std::is_trivially_default_constructible_v<BandResult>);
 
 // Row bands are counted side by side; sums do not depend on the split, and a
 // bin's first pixel is the one in the earliest band that met it.
 void MergeBands(std::span<const BandResult> bands, int binCount, Histogram& histogram, BinFirstPixels& first)
 {
-    first = bands[0].first;
-    for (int k = 0; k < binCount; ++k)
-        histogram[static_cast<std::size_t>(k)].count = 0;
-    for (const BandResult& band : bands)
-        for (int k = 0; k < binCount; ++k) {
-            const auto key = static_cast<std::size_t>(k);
-            histogram[key].count += static_cast<std::int32_t>(band.tables[0][key]);
-            if (first[key].position == notMet)
-                first[key] = band.first[key];
+    for (int k = 0; k < binCount; ++k) {
+        const auto key = static_cast<std::size_t>(k);
+        std::int32_t count = 0;
+        for (const BandResult& band : bands)
+            count += static_cast<std::int32_t>(band.tables[0][key]);
+        histogram[key].count = count;
+        first[key] = {};
+        for (const BandResult& band : bands)
+            if (band.met[key]) {
+                const BandResult::FirstPixel& pixel = band.first[key];
+                first[key] = {pixel.position, pixel.blue, pixel.green, pixel.red};
+                break;
+            }
+    }
+}
+
+// The walk for one key width, so that the key's shifts are constants.
+template <int keyBits>
+void CountBand(const std::uint8_t* source, std::int64_t stride, std::int64_t width, const RowBand& band, int binCount,
+               BandResult& result)
+{
+    auto& tables = result.tables;
+    tables = {};
+    result.met = {};
+    auto visit = [&](BinCounts& table, const std::uint8_t* p, std::uint64_t position) {
+        const auto key = static_cast<std::size_t>(BinKey(keyBits, p[0], p[1], p[2]));
+        ++table[key];
+        if (!result.met[key]) {
+            result.met[key] = true;
+            result.first[key] = {position, p[0], p[1], p[2]};
         }
+    };
+    for (std::int64_t y = band.firstRow; y < band.endRow; ++y) {
+        const std::uint8_t* row = source + y * stride;
+        const auto rowStart = static_cast<std::uint64_t>(y * width);
+        std::int64_t x = 0;
+        for (; x + 4 <= width; x += 4) {
+            const std::uint64_t position = rowStart + static_cast<std::uint64_t>(x);
+            visit(tables[0], row + 3 * x, position);
+            visit(tables[1], row + 3 * x + 3, position + 1);
+            visit(tables[2], row + 3 * x + 6, position + 2);
+            visit(tables[3], row + 3 * x + 9, position + 3);
+        }
+        for (; x < width; ++x)
+            visit(tables[0], row + 3 * x, rowStart + static_cast<std::uint64_t>(x));
+    }
+    for (int k = 0; k < binCount; ++k) {
+        const auto key = static_cast<std::size_t>(k);
+        tables[0][key] += tables[1][key] + tables[2][key] + tables[3][key];
+    }
 }
 
 void WalkTrueColour(ConversionWorkspace& workspace, const FormTraits& traits, WorkerThreads& workers, Histogram& histogram,
@@ -61,37 +111,15 @@ void WalkTrueColour(ConversionWorkspace& workspace, const FormTraits& traits, Wo
     const std::uint8_t* source = workspace.sourcePixels.data();
     const int bandCount = RowBandCount(workers, width, height);
     const auto bands = std::make_unique_for_overwrite<BandResult[]>(static_cast<std::size_t>(bandCount));
-    const int keyBits = traits.keyBits;
 
+    constexpr int keyBits256 = TraitsOf(ReductionForm::TrueColourTo256).keyBits;
+    constexpr int keyBits16 = TraitsOf(ReductionForm::TrueColourTo16).keyBits;
     ForEachRowBand(workers, height, bandCount, [&](const RowBand& band) {
         BandResult& result = bands[static_cast<std::size_t>(band.index)];
-        auto& tables = result.tables;
-        tables = {};
-        BinFirstPixels& notes = result.first;
-        auto visit = [&](BinCounts& table, const std::uint8_t* p, std::uint64_t position) {
-            const auto key = static_cast<std::size_t>(BinKey(keyBits, p[0], p[1], p[2]));
-            ++table[key];
-            if (notes[key].position == notMet)
-                notes[key] = {position, p[0], p[1], p[2]};
-        };
-        for (std::int64_t y = band.firstRow; y < band.endRow; ++y) {
-            const std::uint8_t* row = source + y * stride;
-            const auto rowStart = static_cast<std::uint64_t>(y * width);
-            std::int64_t x = 0;
-            for (; x + 4 <= width; x += 4) {
-                const std::uint64_t position = rowStart + static_cast<std::uint64_t>(x);
-                visit(tables[0], row + 3 * x, position);
-                visit(tables[1], row + 3 * x + 3, position + 1);
-                visit(tables[2], row + 3 * x + 6, position + 2);
-                visit(tables[3], row + 3 * x + 9, position + 3);
-            }
-            for (; x < width; ++x)
-                visit(tables[0], row + 3 * x, rowStart + static_cast<std::uint64_t>(x));
-        }
-        for (int k = 0; k < traits.binCount; ++k) {
-            const auto key = static_cast<std::size_t>(k);
-            tables[0][key] += tables[1][key] + tables[2][key] + tables[3][key];
-        }
+        if (traits.keyBits == keyBits256)
+            CountBand<keyBits256>(source, stride, width, band, traits.binCount, result);
+        else
+            CountBand<keyBits16>(source, stride, width, band, traits.binCount, result);
     });
     MergeBands({bands.get(), static_cast<std::size_t>(bandCount)}, traits.binCount, histogram, first);
 }
