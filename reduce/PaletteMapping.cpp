@@ -23,8 +23,6 @@
 namespace pirokel {
 namespace {
 
-constexpr std::uint64_t notMet = BinFirstPixel::notMet;
-
 // The target palette as the walk sees it, one array a channel, so that the
 // nearest search runs over every entry at once. 16-bit lanes: a channel's
 // difference and its square (at most 255²) fit them.
@@ -58,12 +56,6 @@ int NearestEntry(const PaletteChannels& palette, int paletteSize, const RGBQUAD&
     return best & 0xFF;
 }
 
-// A bin's first pixel, by where the walk meets it.
-struct Meeting {
-    std::uint64_t position;
-    int key;
-};
-
 // Nearest searches worth a thread of their own: below this many distances a
 // part costs more to hand over than it saves.
 constexpr std::int64_t minimumDistancesPerPart = std::int64_t{1} << 17;
@@ -77,11 +69,7 @@ void DecideBins(ConversionWorkspace& workspace, const FormTraits& traits, Worker
     std::span<RGBQUAD> palette = TargetPalette(workspace, traits);
     auto& binSlot = workspace.binSlot;
 
-    std::vector<Meeting> met;
-    for (int key = 0; key < traits.binCount; ++key)
-        if (first[static_cast<std::size_t>(key)].position != notMet)
-            met.push_back({first[static_cast<std::size_t>(key)].position, key});
-    std::ranges::sort(met, {}, &Meeting::position);  // positions are unique: one pixel, one bin
+    const std::span<const std::int16_t> met(first.metInOrder.data(), static_cast<std::size_t>(first.metCount));
 
     auto isWinner = [&](int key) { return binSlot[static_cast<std::size_t>(key)] < 2 * paletteSize; };
     PaletteChannels corners;
@@ -91,7 +79,7 @@ void DecideBins(ConversionWorkspace& workspace, const FormTraits& traits, Worker
     // The losers' searches do not change the palette, so the walk can be
     // split: each part starts from the corners with the winners met before
     // its first bin already refined, and walks its own bins in order.
-    const auto losers = static_cast<std::int64_t>(std::ranges::count_if(met, [&](const Meeting& m) { return !isWinner(m.key); }));
+    const auto losers = static_cast<std::int64_t>(std::ranges::count_if(met, [&](std::int16_t key) { return !isWinner(key); }));
     const int parts = workers.PartsFor(losers * paletteSize, minimumDistancesPerPart);
     std::vector<std::int16_t> decided(met.size());
     workers.Run(parts, [&](int part) {
@@ -99,8 +87,8 @@ void DecideBins(ConversionWorkspace& workspace, const FormTraits& traits, Worker
         const std::size_t end = met.size() * static_cast<std::size_t>(part + 1) / static_cast<std::size_t>(parts);
         PaletteChannels seen = corners;
         for (std::size_t i = 0; i < end; ++i) {
-            const int key = met[i].key;
-            const BinFirstPixel& pixel = first[static_cast<std::size_t>(key)];
+            const int key = met[i];
+            const BinFirstPixel& pixel = first.bins[static_cast<std::size_t>(key)];
             if (isWinner(key)) {
                 const auto entry = static_cast<std::size_t>(binSlot[static_cast<std::size_t>(key)] - paletteSize);
                 seen.Set(entry, pixel.blue, pixel.green, pixel.red);
@@ -113,9 +101,9 @@ void DecideBins(ConversionWorkspace& workspace, const FormTraits& traits, Worker
     });
 
     for (std::size_t i = 0; i < met.size(); ++i) {
-        const auto key = static_cast<std::size_t>(met[i].key);
-        if (isWinner(met[i].key)) {
-            const BinFirstPixel& pixel = first[key];
+        const auto key = static_cast<std::size_t>(met[i]);
+        if (isWinner(met[i])) {
+            const BinFirstPixel& pixel = first.bins[key];
             SetColour(palette[static_cast<std::size_t>(decided[i])], pixel.blue, pixel.green, pixel.red);
         }
         binSlot[key] = decided[i];

@@ -22,7 +22,13 @@ struct BinFirstPixel {
 
 // Where the popularity pass's walk first met each bin: all that the mapping
 // pass needs to know of the walk's order, so that it needs no walk of its own.
-using BinFirstPixels = std::array<BinFirstPixel, 4096>;
+struct BinFirstPixels {
+    // By key, for the bins met; the entries of the others are not read.
+    std::array<BinFirstPixel, 4096> bins;
+    // The keys of the bins met, in the order the walk met their first pixels.
+    std::array<std::int16_t, 4096> metInOrder;
+    int metCount = 0;
+};
 
 // Collects the distinct colours in the order first met, entry 0 counting as
 // present from the start; sets colourCount (256 or 16 on overflow).
@@ -31,7 +37,8 @@ void CollectExactPalette(ConversionWorkspace& workspace, ReductionForm form, Wor
 
 // Counts the colour bins and puts the most populated first, as the exchange
 // selection leaves them; writes corner colours into the target palette, and
-// every bin's first pixel into firstPixels.
+// the first pixel of every bin met, and the order they were met in, into
+// firstPixels.
 void BuildPopularPalette(ConversionWorkspace& workspace, ReductionForm form, WorkerThreads& workers,
                          BinFirstPixels& firstPixels);
 

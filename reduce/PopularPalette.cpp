@@ -36,18 +36,24 @@ struct BandResult {
     // its own tables and adds them up into the first when its walk is done.
     std::array<BinCounts, 4> tables;
     // Whether the band met the bin, and where first: a note is written only
-    // when its bin is first met, and read only where met says so.
+    // when its bin is first met, and read only where met says so; the keys
+    // of the bins met, in the order met.
     std::array<bool, 4096> met;
     struct FirstPixel {
         std::uint64_t position;
         std::uint8_t blue, green, red;
     };
     std::array<FirstPixel, 4096> first;
+    std::array<std::int16_t, 4096> metInOrder;
+    int metCount;
 };
 static_assert(std::is_trivially_default_constructible_v<BandResult>);
 
 // Row bands are counted side by side; sums do not depend on the split, and a
-// bin's first pixel is the one in the earliest band that met it.
+// bin's first pixel is the one in the earliest band that met it. The bands
+// lie in storage order, each lists its bins in the order it met them, so the
+// bins met in order are the bands' lists one after the other, each bin where
+// it is first listed.
 void MergeBands(std::span<const BandResult> bands, int binCount, Histogram& histogram, BinFirstPixels& first)
 {
     for (int k = 0; k < binCount; ++k) {
@@ -56,14 +62,19 @@ void MergeBands(std::span<const BandResult> bands, int binCount, Histogram& hist
         for (const BandResult& band : bands)
             count += static_cast<std::int32_t>(band.tables[0][key]);
         histogram[key].count = count;
-        first[key] = {};
-        for (const BandResult& band : bands)
-            if (band.met[key]) {
-                const BandResult::FirstPixel& pixel = band.first[key];
-                first[key] = {pixel.position, pixel.blue, pixel.green, pixel.red};
-                break;
-            }
     }
+    std::array<bool, 4096> listed{};
+    first.metCount = 0;
+    for (const BandResult& band : bands)
+        for (int i = 0; i < band.metCount; ++i) {
+            const auto key = static_cast<std::size_t>(band.metInOrder[static_cast<std::size_t>(i)]);
+            if (listed[key])
+                continue;
+            listed[key] = true;
+            const BandResult::FirstPixel& pixel = band.first[key];
+            first.bins[key] = {pixel.position, pixel.blue, pixel.green, pixel.red};
+            first.metInOrder[static_cast<std::size_t>(first.metCount++)] = static_cast<std::int16_t>(key);
+        }
 }
 
 // The walk for one key width, so that the key's shifts are constants.
@@ -74,12 +85,14 @@ void CountBand(const std::uint8_t* source, std::int64_t stride, std::int64_t wid
     auto& tables = result.tables;
     tables = {};
     result.met = {};
+    result.metCount = 0;
     auto visit = [&](BinCounts& table, const std::uint8_t* p, std::uint64_t position) {
         const auto key = static_cast<std::size_t>(BinKey(keyBits, p[0], p[1], p[2]));
         ++table[key];
         if (!result.met[key]) {
             result.met[key] = true;
             result.first[key] = {position, p[0], p[1], p[2]};
+            result.metInOrder[static_cast<std::size_t>(result.metCount++)] = static_cast<std::int16_t>(key);
         }
     };
     for (std::int64_t y = band.firstRow; y < band.endRow; ++y) {
@@ -157,16 +170,25 @@ void WalkIndexed(ConversionWorkspace& workspace, const FormTraits& traits, Worke
 
     for (int k = 0; k < traits.binCount; ++k)
         histogram[static_cast<std::size_t>(k)].count = 0;
-    first.fill({});
+    first.bins.fill({});
     for (std::size_t index = 0; index < 256; ++index) {
         const RGBQUAD& colour = workspace.palette256[index];
         const auto key = static_cast<std::size_t>(BinKey(traits.keyBits, colour.rgbBlue, colour.rgbGreen, colour.rgbRed));
         for (const IndexBand& band : bands) {
             histogram[key].count += static_cast<std::int32_t>(band.counts[index]);
-            if (band.first[index] < first[key].position)
-                first[key] = {band.first[index], colour.rgbBlue, colour.rgbGreen, colour.rgbRed};
+            if (band.first[index] < first.bins[key].position)
+                first.bins[key] = {band.first[index], colour.rgbBlue, colour.rgbGreen, colour.rgbRed};
         }
     }
+    first.metCount = 0;
+    for (int k = 0; k < traits.binCount; ++k)
+        if (first.bins[static_cast<std::size_t>(k)].position != notMet)
+            first.metInOrder[static_cast<std::size_t>(first.metCount++)] = static_cast<std::int16_t>(k);
+    // Positions are unique: one pixel, one bin.
+    std::sort(first.metInOrder.begin(), first.metInOrder.begin() + first.metCount,
+              [&](std::int16_t a, std::int16_t b) {
+                  return first.bins[static_cast<std::size_t>(a)].position < first.bins[static_cast<std::size_t>(b)].position;
+              });
 }
 
 }  // namespace
