@@ -162,7 +162,7 @@ void QtForms::SetBusyPicture(Visibility visibility)
 void QtForms::AddLogLine(const std::string& text)
 {
     if (m_form2 != nullptr)
-        m_form2->AddLine(QString::fromStdString(text));
+        m_form2->AddLogLine(QString::fromStdString(text));
 }
 
 void QtForms::SelectLogLine(int index)

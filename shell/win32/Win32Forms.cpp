@@ -232,7 +232,7 @@ void Win32Forms::SetBusyPicture(Visibility visibility)
 void Win32Forms::AddLogLine(const std::string& text)
 {
     if (m_form2)
-        m_form2->AddLine(text);
+        m_form2->AddLogLine(text);
 }
 
 void Win32Forms::SelectLogLine(int index)
