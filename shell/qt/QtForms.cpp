@@ -156,7 +156,7 @@ void QtForms::SetFocus(FormId form)
 void QtForms::SetBusyPicture(Visibility visibility)
 {
     if (m_form1 != nullptr)
-        m_form1->ShowBusyPicture(visibility == Visibility::Shown);
+        m_form1->SetBusyPicture(visibility);
 }
 
 void QtForms::AddLogLine(const std::string& text)

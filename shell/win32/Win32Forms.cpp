@@ -226,7 +226,7 @@ void Win32Forms::SetFocus(FormId form)
 void Win32Forms::SetBusyPicture(Visibility visibility)
 {
     if (m_form1)
-        m_form1->ShowBusyPicture(visibility == Visibility::Shown);
+        m_form1->SetBusyPicture(visibility);
 }
 
 void Win32Forms::AddLogLine(const std::string& text)
