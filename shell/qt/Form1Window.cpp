@@ -74,9 +74,9 @@ Form1Window::Form1Window(FormEvents& events)
     m_pic->hide();
 }
 
-void Form1Window::ShowBusyPicture(bool shown)
+void Form1Window::SetBusyPicture(Visibility visibility)
 {
-    m_pic->setVisible(shown);
+    m_pic->setVisible(visibility == Visibility::Shown);
 }
 
 void Form1Window::BeginDrag()

@@ -22,7 +22,7 @@ class Form1Window final : public QWidget {
 public:
     explicit Form1Window(FormEvents& events);
 
-    void ShowBusyPicture(bool shown);
+    void SetBusyPicture(Visibility visibility);
     // Cuts the window to the outline, given in logical pixels; on a screen
     // of another scale, the outline drawn at its scale (see ScaledOutline).
     void SetOutline(const std::vector<PixelRectangle>& rectangles);

@@ -23,7 +23,7 @@ List1Widget::List1Widget(FormEvents& events, QWidget* parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void List1Widget::AddLine(const QString& text)
+void List1Widget::AddLogLine(const QString& text)
 {
     m_lines.append(text);
     // The first line of an empty list is the one in view, as in a list box.
@@ -108,9 +108,9 @@ Form2Window::Form2Window(FormEvents& events)
     setAutoFillBackground(true);
 }
 
-void Form2Window::AddLine(const QString& text)
+void Form2Window::AddLogLine(const QString& text)
 {
-    m_list1->AddLine(text);
+    m_list1->AddLogLine(text);
 }
 
 void Form2Window::SelectLine(int index)

@@ -20,7 +20,7 @@ class List1Widget final : public QWidget {
 public:
     List1Widget(FormEvents& events, QWidget* parent);
 
-    void AddLine(const QString& text);
+    void AddLogLine(const QString& text);
     // Selects the line and scrolls it into view; an index out of range
     // changes nothing.
     void SelectLine(int index);
@@ -50,7 +50,7 @@ class Form2Window final : public QWidget {
 public:
     explicit Form2Window(FormEvents& events);
 
-    void AddLine(const QString& text);
+    void AddLogLine(const QString& text);
     // Selects the line and scrolls it into view.
     void SelectLine(int index);
     void Clear();

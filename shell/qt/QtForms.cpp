@@ -156,13 +156,13 @@ void QtForms::SetFocus(FormId form)
 void QtForms::SetBusyPicture(Visibility visibility)
 {
     if (m_form1 != nullptr)
-        m_form1->ShowBusyPicture(visibility == Visibility::Shown);
+        m_form1->SetBusyPicture(visibility);
 }
 
 void QtForms::AddLogLine(const std::string& text)
 {
     if (m_form2 != nullptr)
-        m_form2->AddLine(QString::fromStdString(text));
+        m_form2->AddLogLine(QString::fromStdString(text));
 }
 
 void QtForms::SelectLogLine(int index)

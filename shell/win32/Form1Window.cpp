@@ -95,9 +95,9 @@ Form1Window::~Form1Window()
         DestroyWindow(m_window);
 }
 
-void Form1Window::ShowBusyPicture(bool shown)
+void Form1Window::SetBusyPicture(Visibility visibility)
 {
-    m_busyShown = shown;
+    m_busyShown = visibility == Visibility::Shown;
     // Painted when pending events are next processed.
     InvalidateRect(m_window, nullptr, FALSE);
 }

@@ -22,7 +22,7 @@ public:
     static void Register(HINSTANCE instance);
 
     HWND Window() const { return m_window; }
-    void ShowBusyPicture(bool shown);
+    void SetBusyPicture(Visibility visibility);
     bool BusyPictureShown() const { return m_busyShown; }
 
 private:

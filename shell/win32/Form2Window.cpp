@@ -51,7 +51,7 @@ Form2Window::~Form2Window()
     DeleteObject(m_listFont);
 }
 
-void Form2Window::AddLine(const std::string& text)
+void Form2Window::AddLogLine(const std::string& text)
 {
     SendMessageW(m_list1, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(WideFromUtf8(text).c_str()));
 }

@@ -23,7 +23,7 @@ public:
     HWND Window() const { return m_window; }
     HWND List1() const { return m_list1; }
 
-    void AddLine(const std::string& text);
+    void AddLogLine(const std::string& text);
     void SelectLine(int index);
     void Clear();
     int LineCount() const;

@@ -226,13 +226,13 @@ void Win32Forms::SetFocus(FormId form)
 void Win32Forms::SetBusyPicture(Visibility visibility)
 {
     if (m_form1)
-        m_form1->ShowBusyPicture(visibility == Visibility::Shown);
+        m_form1->SetBusyPicture(visibility);
 }
 
 void Win32Forms::AddLogLine(const std::string& text)
 {
     if (m_form2)
-        m_form2->AddLine(text);
+        m_form2->AddLogLine(text);
 }
 
 void Win32Forms::SelectLogLine(int index)
