@@ -49,49 +49,53 @@ struct Placed {
 };
 
 // The records of the subsequence taken so far, as the counts are taken from
-// the largest down, one bit each by index, so that taking one costs nothing
-// and the records taken are met in the order they stand. When a count's
-// records are taken, every record taken before is above it, and the places
-// of part 2 above come from one walk over those bits beside the records of
-// the count: a record's place among those of count c or more is the number of
-// records above c before it plus the number of records of c before it.
+// the largest down, one bit each by index, so that taking one costs nothing.
+// When a count c's records e(0) < e(1) < ... are taken, every record taken
+// before is above c, and the places of part 2 above follow from r(j), the
+// number of them before e(j): e(j) stands at r(j) + j, and the record above c
+// at place s, for r(t) <= s < r(t+1), has t + 1 records of c before it, so
+// that h(s) = s + t + 1 all through that stretch (r(m) being n, the number of
+// records above c). f is so found a stretch at a time, not a place at a time.
 class TakenRecords {
 public:
-    explicit TakenRecords(std::size_t records) : m_words((records + 63) / 64)
-    {
-        m_abovePlaces.reserve(records);
-        m_equal.reserve(records);
-    }
+    explicit TakenRecords(std::size_t records) : m_words((records + 63) / 64) {}
 
-    void Take(std::uint32_t index) { m_words[index / 64] |= std::uint64_t{1} << (index % 64); }
+    void Take(std::uint32_t index)
+    {
+        m_words[index / 64] |= std::uint64_t{1} << (index % 64);
+        ++m_taken;
+    }
 
     // `equal`: the indices of the records of count c, in order. Gives them in
     // the order the loop takes them, and takes them.
     std::span<const Placed> TakeEqual(std::span<const std::uint32_t> equal)
     {
-        m_abovePlaces.resize(m_abovePlaces.capacity());
-        m_equal.resize(equal.size());
-        std::uint32_t* abovePlaces = m_abovePlaces.data();
-        Placed* placed = m_equal.data();
-        const std::uint32_t* next = equal.data();
-        const std::uint32_t* const last = next + equal.size();
-        std::uint32_t above = 0, before = 0;  // records above c and of c met so far
-        for (std::size_t w = 0; w < m_words.size(); ++w) {
-            for (std::uint64_t word = m_words[w]; word != 0; word &= word - 1) {
-                const auto index = static_cast<std::uint32_t>(w * 64) + static_cast<std::uint32_t>(std::countr_zero(word));
-                for (; next != last && *next < index; ++next, ++before)
-                    placed[before] = {above + before, *next};
-                abovePlaces[above] = above + before;
-                ++above;
-            }
+        const std::size_t m = equal.size();
+        m_before.resize(m + 1);
+        std::uint32_t wholeWords = 0;  // records taken in the words before word w
+        std::size_t w = 0;
+        for (std::size_t j = 0; j < m; ++j) {
+            for (; w < equal[j] / 64; ++w)
+                wholeWords += static_cast<std::uint32_t>(std::popcount(m_words[w]));
+            const std::uint64_t lower = (std::uint64_t{1} << (equal[j] % 64)) - 1;
+            m_before[j] = wholeWords + static_cast<std::uint32_t>(std::popcount(m_words[w] & lower));
         }
-        for (; next != last; ++next, ++before)
-            placed[before] = {above + before, *next};
-        // f(s) = f(h(s)) while s < n, h(s) being the place of the s-th
-        // record above c.
-        for (Placed& record : m_equal)
-            while (record.end < above)
-                record.end = abovePlaces[record.end];
+        const std::uint32_t above = m_taken;
+        m_before[m] = above;
+
+        m_equal.resize(m);
+        for (std::size_t j = 0; j < m; ++j) {
+            std::uint32_t place = m_before[j] + static_cast<std::uint32_t>(j);
+            std::size_t t = j;
+            while (place < above) {
+                // The stretch of place: r(t) <= place < r(t+1).
+                t = static_cast<std::size_t>(std::upper_bound(m_before.begin() + static_cast<std::ptrdiff_t>(t),
+                                                              m_before.end(), place) - m_before.begin()) - 1;
+                const auto step = static_cast<std::uint32_t>(t + 1);
+                place += (m_before[t + 1] - place + step - 1) / step * step;
+            }
+            m_equal[j] = {place, equal[j]};
+        }
         std::ranges::sort(m_equal, {}, &Placed::end);
         for (const std::uint32_t index : equal)
             Take(index);
@@ -100,7 +104,8 @@ public:
 
 private:
     std::vector<std::uint64_t> m_words;
-    std::vector<std::uint32_t> m_abovePlaces;
+    std::uint32_t m_taken = 0;
+    std::vector<std::uint32_t> m_before;
     std::vector<Placed> m_equal;
 };
 
