@@ -79,8 +79,7 @@ void MergeBands(std::span<const BandResult> bands, int binCount, Histogram& hist
 
 // The walk for one key width, so that the key's shifts are constants.
 template <int keyBits>
-void CountBand(const std::uint8_t* source, std::int64_t stride, std::int64_t width, const RowBand& band, int binCount,
-               BandResult& result)
+void CountBand(const std::uint8_t* source, std::int64_t stride, std::int64_t width, const RowBand& band, BandResult& result)
 {
     auto& tables = result.tables;
     tables = {};
@@ -109,8 +108,9 @@ void CountBand(const std::uint8_t* source, std::int64_t stride, std::int64_t wid
         for (; x < width; ++x)
             visit(tables[0], row + 3 * x, rowStart + static_cast<std::uint64_t>(x));
     }
-    for (int k = 0; k < binCount; ++k) {
-        const auto key = static_cast<std::size_t>(k);
+    // A bin not met is 0 in every table.
+    for (int i = 0; i < result.metCount; ++i) {
+        const auto key = static_cast<std::size_t>(result.metInOrder[static_cast<std::size_t>(i)]);
         tables[0][key] += tables[1][key] + tables[2][key] + tables[3][key];
     }
 }
@@ -130,9 +130,9 @@ void WalkTrueColour(ConversionWorkspace& workspace, const FormTraits& traits, Wo
     ForEachRowBand(workers, height, bandCount, [&](const RowBand& band) {
         BandResult& result = bands[static_cast<std::size_t>(band.index)];
         if (traits.keyBits == keyBits256)
-            CountBand<keyBits256>(source, stride, width, band, traits.binCount, result);
+            CountBand<keyBits256>(source, stride, width, band, result);
         else
-            CountBand<keyBits16>(source, stride, width, band, traits.binCount, result);
+            CountBand<keyBits16>(source, stride, width, band, result);
     });
     MergeBands({bands.get(), static_cast<std::size_t>(bandCount)}, traits.binCount, histogram, first);
 }
