@@ -62,13 +62,16 @@ constexpr std::int64_t IndexedStride(std::int64_t width) { return (width + 3) & 
 constexpr std::int64_t PackedStride(std::int64_t width) { return ((width + 1) / 2 + 3) & ~std::int64_t{3}; }
 
 // 4-bit packing: the even column takes the high four bits, the odd column the
-// low four. The even column is always written first and clears the low bits.
-inline void StorePackedIndex(std::uint8_t* row, std::int64_t x, std::uint8_t index)
+// low four. A whole row of width indices, indexOf(x) giving pixel x's, two
+// pixels a byte; the low bits of a last even column are 0.
+template <class IndexOf>
+void StorePackedRow(std::uint8_t* row, std::int64_t width, IndexOf indexOf)
 {
-    if (x % 2 == 0)
-        row[x / 2] = static_cast<std::uint8_t>(index * 16);
-    else
-        row[x / 2] = static_cast<std::uint8_t>(row[x / 2] + index);
+    std::int64_t x = 0;
+    for (; x + 1 < width; x += 2)
+        row[x / 2] = static_cast<std::uint8_t>(indexOf(x) * 16 + indexOf(x + 1));
+    if (x < width)
+        row[x / 2] = static_cast<std::uint8_t>(indexOf(x) * 16);
 }
 
 }  // namespace pirokel

@@ -232,8 +232,7 @@ void CollectIndexed(ConversionWorkspace& workspace, WorkerThreads& workers)
             const std::uint8_t* row = source + y * sourceStride;
             std::uint8_t* out = output + y * outputStride;
             std::fill(out + usedBytes, out + outputStride, std::uint8_t{0});
-            for (std::int64_t x = 0; x < width; ++x)
-                StorePackedIndex(out, x, indexOf[row[x]]);
+            StorePackedRow(out, width, [&](std::int64_t x) { return indexOf[row[x]]; });
         }
     });
     workspace.colourCount = static_cast<std::int16_t>(n);

@@ -145,11 +145,11 @@ void StoreIndices(ConversionWorkspace& workspace, const FormTraits& traits, Work
             std::uint8_t* out = output + y * outputStride;
             std::fill(out + usedBytes, out + outputStride, std::uint8_t{0});
             if (traits.indexedSource) {
-                for (std::int64_t x = 0; x < width; ++x)
-                    StorePackedIndex(out, x, indexOfSource[row[x]]);
+                StorePackedRow(out, width, [&](std::int64_t x) { return indexOfSource[row[x]]; });
             } else if (traits.packedOutput) {
-                for (std::int64_t x = 0; x < width; ++x)
-                    StorePackedIndex(out, x, indexOfBin[static_cast<std::size_t>(BinKey(keyBits16, row[3 * x], row[3 * x + 1], row[3 * x + 2]))]);
+                StorePackedRow(out, width, [&](std::int64_t x) {
+                    return indexOfBin[static_cast<std::size_t>(BinKey(keyBits16, row[3 * x], row[3 * x + 1], row[3 * x + 2]))];
+                });
             } else {
                 for (std::int64_t x = 0; x < width; ++x)
                     out[x] = indexOfBin[static_cast<std::size_t>(BinKey(keyBits256, row[3 * x], row[3 * x + 1], row[3 * x + 2]))];

@@ -158,13 +158,17 @@ void WalkIndexed(ConversionWorkspace& workspace, const FormTraits& traits, Worke
     ForEachRowBand(workers, height, bandCount, [&](const RowBand& band) {
         IndexBand& result = bands[static_cast<std::size_t>(band.index)];
         result.first.fill(notMet);
+        std::array<bool, 256> met{};
         for (std::int64_t y = band.firstRow; y < band.endRow; ++y) {
             const std::uint8_t* row = source + y * stride;
             const auto rowStart = static_cast<std::uint64_t>(y * width);
             for (std::int64_t x = 0; x <= width - 1; x += 3)
                 ++result.counts[row[x]];
             for (std::int64_t x = 0; x < width; ++x)
-                result.first[row[x]] = std::min(result.first[row[x]], rowStart + static_cast<std::uint64_t>(x));
+                if (!met[row[x]]) {
+                    met[row[x]] = true;
+                    result.first[row[x]] = rowStart + static_cast<std::uint64_t>(x);
+                }
         }
     });
 
