@@ -58,15 +58,16 @@ void CloseFile(int descriptor) { _close(descriptor); }
 #else
 
 // Opened without waiting, so that a named pipe or a device named like a
-// picture cannot hold the conversion up; only a regular file is kept, and it
-// is then read with waiting like any file.
+// picture cannot hold the conversion up; only a regular file is kept, whose
+// reads the flag does not change (it has no effect on regular files), so it
+// is left set: a source is opened twice for every file converted.
 int OpenForReading(const std::filesystem::path& path, std::uint64_t& length)
 {
     const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0)
         return -1;
     struct stat status {};
-    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || ::fcntl(descriptor, F_SETFL, 0) != 0) {
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
         ::close(descriptor);
         return -1;
     }
