@@ -176,10 +176,14 @@ void SelectByExchanges(std::span<HistogramBin> records, int winners)
     }
     // After them the records below the threshold, which the loop leaves in
     // their order: moved to the back from the last one on, each to a place
-    // that has been read.
-    for (std::size_t k = records.size(), back = records.size(); k-- > 0;)
-        if (records[k].count < threshold)
-            records[--back] = records[k];
+    // that has been read. Every record is written to the next free place and
+    // only those below the threshold keep it, so that no branch follows the
+    // counts.
+    for (std::size_t k = records.size(), back = records.size(); k-- > 0;) {
+        const HistogramBin record = records[k];
+        records[back - 1] = record;
+        back -= record.count < threshold;
+    }
     std::ranges::copy(result, records.begin());
 }
 
