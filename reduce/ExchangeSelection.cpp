@@ -51,7 +51,7 @@ struct Placed {
 // The records of the subsequence taken so far, as the counts are taken from
 // the largest down, one bit each by index, so that taking one costs nothing.
 // When a count c's records e(0) < e(1) < ... are taken, every record taken
-// before is above c, and the places of part 2 above follow from r(j), the
+// before is above c, and the places of point 2 above follow from r(j), the
 // number of them before e(j): e(j) stands at r(j) + j, and the record above c
 // at place s, for r(t) <= s < r(t+1), has t + 1 records of c before it, so
 // that h(s) = s + t + 1 all through that stretch (r(m) being n, the number of
