@@ -248,7 +248,7 @@ void FitColourCounts(BITMAPINFOHEADER& info, std::uint32_t tableEntries)
 }
 
 FileResult WriteIndexedBitmap(ConversionWorkspace& workspace, const std::string& outputPath, std::uint16_t bitCount,
-                              std::span<const RGBQUAD> palette)
+                              std::span<const RGBQUAD> palette, ReplacedFileRelease* release)
 {
     BITMAPINFOHEADER& info = workspace.infoHeader;
     const std::int64_t stride = bitCount == 8 ? IndexedStride(info.biWidth) : PackedStride(info.biWidth);
@@ -284,8 +284,9 @@ FileResult WriteIndexedBitmap(ConversionWorkspace& workspace, const std::string&
     // Beside the source it can be made again, and whatever stands at its name,
     // a link included, gives way to it.
     const FileReplacement replacement = outputPath == workspace.sourcePath
-        ? FileReplacement{PathOf(outputPath), Flush::BeforeRename, SymbolicLinkAtPath::ReplaceItsTarget, {}}
-        : FileReplacement{PathOf(outputPath), Flush::Skip, SymbolicLinkAtPath::ReplaceTheLink, PathOf(workspace.sourcePath)};
+        ? FileReplacement{PathOf(outputPath), Flush::BeforeRename, SymbolicLinkAtPath::ReplaceItsTarget, {}, release}
+        : FileReplacement{PathOf(outputPath), Flush::Skip, SymbolicLinkAtPath::ReplaceTheLink, PathOf(workspace.sourcePath),
+                          release};
     if (!ReplaceFileContent(replacement, pieces))
         return std::unexpected(ConversionError::WriteFailed);
     return {};
@@ -344,14 +345,14 @@ FileResult SourceReadWhole(const ConversionWorkspace& workspace)
     return {};
 }
 
-FileResult WriteBitmap8(ConversionWorkspace& workspace, const std::string& outputPath)
+FileResult WriteBitmap8(ConversionWorkspace& workspace, const std::string& outputPath, ReplacedFileRelease* release)
 {
-    return WriteIndexedBitmap(workspace, outputPath, 8, workspace.palette256);
+    return WriteIndexedBitmap(workspace, outputPath, 8, workspace.palette256, release);
 }
 
-FileResult WriteBitmap4(ConversionWorkspace& workspace, const std::string& outputPath)
+FileResult WriteBitmap4(ConversionWorkspace& workspace, const std::string& outputPath, ReplacedFileRelease* release)
 {
-    return WriteIndexedBitmap(workspace, outputPath, 4, workspace.palette16);
+    return WriteIndexedBitmap(workspace, outputPath, 4, workspace.palette16, release);
 }
 
 }  // namespace pirokel

@@ -14,6 +14,8 @@ namespace pirokel {
 
 using FileResult = std::expected<void, ConversionError>;
 
+class ReplacedFileRelease;  // FileReplacement.h
+
 // What a source's first bytes say: the info header as the driver dispatches
 // on it, and whether the loads take the file (CheckSourceLimits), both read in
 // one go.
@@ -51,8 +53,11 @@ FileResult SourceReadWhole(const ConversionWorkspace& workspace);
 // outputPixels. The new file is written completely under a temporary name
 // beside outputPath and then renamed over it, so a failed write leaves what
 // stood at outputPath (the source itself, when overwriting) as it was. An
-// outputPath equal to sourcePath is an overwrite (see FileReplacement.h).
-FileResult WriteBitmap8(ConversionWorkspace& workspace, const std::string& outputPath);
-FileResult WriteBitmap4(ConversionWorkspace& workspace, const std::string& outputPath);
+// outputPath equal to sourcePath is an overwrite (see FileReplacement.h). A
+// file replaced is let go of by release where one is given.
+FileResult WriteBitmap8(ConversionWorkspace& workspace, const std::string& outputPath,
+                        ReplacedFileRelease* release = nullptr);
+FileResult WriteBitmap4(ConversionWorkspace& workspace, const std::string& outputPath,
+                        ReplacedFileRelease* release = nullptr);
 
 }  // namespace pirokel

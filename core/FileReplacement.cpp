@@ -2,9 +2,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
 #include <random>
 #include <string>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
@@ -77,6 +82,8 @@ bool MoveIntoPlace(const fs::path& temporary, const fs::path& target, Flush flus
 
 void RemoveTemporary(const fs::path& temporary) { _wunlink(temporary.c_str()); }
 void FlushFolder(const fs::path&) {}
+// A file held open could not be replaced: the rename frees it.
+int HoldFile(const fs::path&) { return -1; }
 
 #else
 
@@ -243,6 +250,10 @@ bool MoveIntoPlace(const fs::path& temporary, const fs::path& target, Flush)
     return moved;
 }
 
+// A reference to the file at target, taken before the rename replaces it, so
+// that closing it frees the file; -1 where none is taken, and the rename frees it.
+int HoldFile(const fs::path& target) { return ::open(target.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC); }
+
 void RemoveTemporary(const fs::path& temporary)
 {
     TerminationSignalsHeld held;
@@ -315,6 +326,65 @@ bool WriteAll(int descriptor, std::span<const std::uint8_t> bytes)
 
 }  // namespace
 
+struct ReplacedFileRelease::Queue {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::vector<int> waiting;
+    bool stopping = false;
+    std::thread thread;
+
+    void Serve()
+    {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            wake.wait(lock, [&] { return stopping || !waiting.empty(); });
+            if (waiting.empty())
+                return;
+            const int descriptor = waiting.back();
+            waiting.pop_back();
+            lock.unlock();
+            CloseFile(descriptor);
+            lock.lock();
+        }
+    }
+};
+
+ReplacedFileRelease::ReplacedFileRelease() = default;
+
+ReplacedFileRelease::~ReplacedFileRelease()
+{
+    if (!m_queue)
+        return;
+    {
+        std::lock_guard lock(m_queue->mutex);
+        m_queue->stopping = true;
+    }
+    m_queue->wake.notify_one();
+    m_queue->thread.join();
+}
+
+void ReplacedFileRelease::LetGo(int descriptor)
+{
+    try {
+        if (!m_queue) {
+            auto queue = std::make_unique<Queue>();
+            queue->waiting.reserve(maximumHeld);
+            queue->thread = std::thread(&Queue::Serve, queue.get());
+            m_queue = std::move(queue);
+        }
+        std::unique_lock lock(m_queue->mutex);
+        if (m_queue->waiting.size() < maximumHeld) {
+            m_queue->waiting.push_back(descriptor);
+            lock.unlock();
+            m_queue->wake.notify_one();
+            return;
+        }
+    } catch (const std::exception&) {
+        // No memory or no thread for the queue: the file is let go of here.
+    }
+    CloseFile(descriptor);
+}
+
 bool ReplaceFileContent(const FileReplacement& replacement, std::span<const std::span<const std::uint8_t>> pieces)
 {
     const fs::path target = FileToReplace(replacement);
@@ -334,10 +404,15 @@ bool ReplaceFileContent(const FileReplacement& replacement, std::span<const std:
     written = written && (replacement.flush != Flush::BeforeRename || FlushFile(descriptor));
     written = CloseFile(descriptor) && written;
 
+    const int held = standing == Standing::File && replacement.release != nullptr ? HoldFile(target) : -1;
     if (!written || !MoveIntoPlace(temporary, target, replacement.flush)) {
+        if (held >= 0)
+            CloseFile(held);
         RemoveTemporary(temporary);
         return false;
     }
+    if (held >= 0)
+        replacement.release->LetGo(held);
     if (replacement.flush == Flush::BeforeRename)
         FlushFolder(target.parent_path());
     return true;

@@ -10,8 +10,10 @@
 // the umask, so a private source gives a private output.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <span>
 
 namespace pirokel {
@@ -28,6 +30,32 @@ enum class SymbolicLinkAtPath {
     ReplaceTheLink,    // the link gives way to the new file; nothing is written where it points
 };
 
+// Lets go of the files that renames replace, on a thread of its own. The
+// system frees a file when its last reference goes, so a file replaced by a
+// rename is freed inside the rename unless something still holds it: its
+// blocks are released and, on a disk mounted with online discard, the device
+// is waited for, some 0.1 to 0.2 ms for a small picture. Held across the
+// rename and let go of here, that work runs beside the next file's
+// conversion. Windows replaces files without it.
+class ReplacedFileRelease {
+public:
+    ReplacedFileRelease();
+    ~ReplacedFileRelease();  // lets go of every file still held, then stops the thread
+    ReplacedFileRelease(const ReplacedFileRelease&) = delete;
+    ReplacedFileRelease& operator=(const ReplacedFileRelease&) = delete;
+
+    // Closes the descriptor on the thread, started with the first one; at
+    // once where the thread cannot start or maximumHeld are waiting already,
+    // so that a slow disk never holds more than that many descriptors.
+    void LetGo(int descriptor);
+
+    static constexpr std::size_t maximumHeld = 32;
+
+private:
+    struct Queue;
+    std::unique_ptr<Queue> m_queue;
+};
+
 struct FileReplacement {
     std::filesystem::path path;
     Flush flush;
@@ -35,6 +63,8 @@ struct FileReplacement {
     // The file whose permission bits a new file takes; none: read and write
     // for everyone. Either is masked by the umask.
     std::filesystem::path permissionsFrom;
+    // Where the file replaced is let go of; none: inside the rename.
+    ReplacedFileRelease* release = nullptr;
 };
 
 // Writes the pieces one after the other as the new content of the file. On

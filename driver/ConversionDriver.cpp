@@ -159,8 +159,9 @@ FileOutcome ConversionDriver::ConvertTrueColour(const std::string& path, const s
         m_shell.AddLogLine(ErrorLogLine(read.error(), FileNameOf(path)), LogSelection::ToTheNewLine);
         return FileOutcome::Failed;
     }
-    const FileResult written = form == ReductionForm::TrueColourTo16 ? WriteBitmap4(m_workspace, outputPath)
-                                                                     : WriteBitmap8(m_workspace, outputPath);
+    const FileResult written = form == ReductionForm::TrueColourTo16
+        ? WriteBitmap4(m_workspace, outputPath, &m_replacedOutputs)
+        : WriteBitmap8(m_workspace, outputPath, &m_replacedOutputs);
 
     if (!written) {
         m_shell.AddLogLine(ErrorLogLine(ConversionError::WriteFailed, FileNameOf(path)), LogSelection::ToTheNewLine);
@@ -181,7 +182,7 @@ FileOutcome ConversionDriver::ConvertIndexed(const std::string& path, const std:
         m_shell.AddLogLine(ErrorLogLine(read.error(), FileNameOf(path)), LogSelection::ToTheNewLine);
         return FileOutcome::Failed;
     }
-    if (!WriteBitmap4(m_workspace, outputPath)) {
+    if (!WriteBitmap4(m_workspace, outputPath, &m_replacedOutputs)) {
         m_shell.AddLogLine(ErrorLogLine(ConversionError::WriteFailed, FileNameOf(path)), LogSelection::ToTheNewLine);
         return FileOutcome::Failed;
     }

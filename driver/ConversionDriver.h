@@ -6,6 +6,7 @@
 #include "DriverShell.h"
 
 #include "core/ConversionWorkspace.h"
+#include "core/FileReplacement.h"
 #include "reduce/Reducer.h"
 
 #include <string>
@@ -34,6 +35,8 @@ private:
     // The passes' threads, started at the first picture large enough to need
     // them and kept for the driver's life; no file's state is kept in it.
     Reducer m_reducer;
+    // The outputs a run replaces are let go of beside the next file's work.
+    ReplacedFileRelease m_replacedOutputs;
 };
 
 // The text after the path's last directory separator; the whole path when it

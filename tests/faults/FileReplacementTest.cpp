@@ -7,6 +7,7 @@
 // a case that needs the superuser for that is reported as skipped by name
 // where the test does not run as one.
 
+#include "core/FileReplacement.h"
 #include "driver/ConversionDriver.h"
 #include "shell/IniFile.h"
 #include "tests/driver/FakeDriverShell.h"
@@ -20,6 +21,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <iostream>
 #include <memory>
 #include <span>
@@ -358,6 +360,43 @@ TEST(FileReplacement, TemporaryNameLeavesRoomForTheLongestName)
             EXPECT_NE(ReadFile(output), *row.source) << "the output is the converted picture";
         }
     }
+}
+
+std::size_t OpenDescriptors()
+{
+    const auto entries = fs::directory_iterator("/proc/self/fd");
+    return static_cast<std::size_t>(std::distance(fs::begin(entries), fs::end(entries)));
+}
+
+TEST(FileReplacement, OutputsReplacedInARunAreLetGoOfAndFewAreHeldAtATime)
+{
+    // Each output a run replaces is held open across its rename and closed on
+    // another thread: however many files a run writes, no more than the bound
+    // may be open at a time, or a long run would run out of descriptors, and
+    // none once the driver is gone.
+    TemporaryDirectory directory;
+    const fs::path source = directory / "picture.bmp";
+    const fs::path output = directory / "picture256.bmp";
+    WriteFile(source, source24);
+    const std::size_t before = OpenDescriptors();
+    std::size_t mostOpen = 0;
+    {
+        auto workspace = std::make_unique<ConversionWorkspace>();
+        FakeDriverShell shell;
+        shell.naming = OutputNaming::AppendCount;
+        ConversionDriver driver(*workspace, shell);
+        for (int file = 0; file < 300; ++file) {
+            WriteFile(output, olderOutput);
+            ASSERT_EQ(driver.ConvertDroppedFile(source.string()), FileOutcome::Converted) << shell.calls.back();
+            mostOpen = std::max(mostOpen, OpenDescriptors() - before);
+        }
+    }
+    // The source stays mapped until the next load; the thread may be closing
+    // one more than it has waiting.
+    EXPECT_LE(mostOpen, ReplacedFileRelease::maximumHeld + 2);
+    EXPECT_EQ(OpenDescriptors(), before);
+    EXPECT_NE(ReadFile(output), olderOutput);
+    EXPECT_EQ(Entries(directory.path()), "picture.bmp picture256.bmp");
 }
 
 }  // namespace
