@@ -223,7 +223,9 @@ std::vector<ScreenArea> QtForms::Screens()
 void QtForms::EndProgram(int exitStatus)
 {
     // Ends at once, as after a command-line run: nothing is unloaded. Every
-    // file is closed by then, and the settings file is replaced as a whole.
+    // output is in place by then (replaced ones still held are let go of by
+    // the system as the process ends), and the settings file is replaced as a
+    // whole.
     std::cout.flush();
     std::cerr.flush();
     std::fflush(nullptr);
