@@ -34,7 +34,7 @@ enum class ProgramPlatform { Linux, Windows };
 // The usage in Japanese, then in English: what the program does, how it takes
 // its paths, where its settings file is, and its exit statuses.
 std::string HelpText(ProgramPlatform platform, std::string_view settingsFile);
-// "pirokel 2.0.0" and a line break.
+// "pirokel", the version and a line break.
 std::string VersionText();
 
 }  // namespace pirokel

@@ -12,7 +12,8 @@
 namespace pirokel::design {
 
 inline constexpr std::string_view applicationTitle = "Pirokel";
-inline constexpr std::string_view programVersion = "2.0.0";
+// The project's version, handed over by the build (CMake's project(VERSION)).
+inline constexpr std::string_view programVersion = PIROKEL_VERSION;
 
 struct Colour {
     std::uint8_t red = 0, green = 0, blue = 0;
@@ -52,7 +53,7 @@ struct Label {
 };
 
 inline constexpr Label label2Title{{645, 150, 2385, 285}, "Pirokel", {"ＭＳ Ｐ明朝", 9.75, true, true}};
-inline constexpr Label label2Version{{1515, 525, 1515, 285}, "Version 2.0.0", {"Times New Roman", 9.75, true}};
+inline constexpr Label label2Version{{1515, 525, 1515, 285}, "Version " PIROKEL_VERSION, {"Times New Roman", 9.75, true}};
 static_assert(label2Version.text.ends_with(programVersion), "the About box shows the program's version");
 inline constexpr Label label1Notice{{780, 930, 2775, 225}, "(C) Pirokel 開発チーム", {"ＭＳ Ｐゴシック", 9, false, true}};
 
