@@ -70,7 +70,7 @@ protected:
     void SetUp() override
     {
         if (!convert)
-            GTEST_SKIP() << "ImageMagick's convert is not on PATH: written files are not read by another decoder "
+            GTEST_SKIP() << "ImageMagick (/usr/bin/convert) is not installed: written files are not read by another decoder "
                             "(scripts/install-test-deps.sh installs it)";
     }
     const std::optional<std::filesystem::path> convert = FindImageMagick();

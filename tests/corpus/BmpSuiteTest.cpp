@@ -460,7 +460,7 @@ TEST_F(BmpSuite, OutputsDecodeInImageMagickToTheirStoredEntries)
 {
     const std::optional<std::filesystem::path> convert = FindImageMagick();
     if (!convert)
-        GTEST_SKIP() << "ImageMagick's convert is not on PATH: the written files are not read by another decoder "
+        GTEST_SKIP() << "ImageMagick (/usr/bin/convert) is not installed: the written files are not read by another decoder "
                         "(scripts/install-test-deps.sh installs it)";
     ExpectOutputsDecodeToTheirEntries(*convert);
 }

@@ -23,6 +23,9 @@ here = os.path.dirname(os.path.abspath(__file__))
 suite = os.path.join(here, "bmpsuite")
 references = os.path.join(here, "bmpsuite-reference")
 run_length = os.path.join(here, "imagemagick-rle8")
+# The Debian packages' own programs, whatever else PATH holds.
+convert = "/usr/bin/convert"
+gdk_pixbuf_pixdata = "/usr/bin/gdk-pixbuf-pixdata"
 
 # Every suite file whose decode a converted file of the suite is compared
 # with (the tests' rows whose expected picture is a decoder's reading).
@@ -61,7 +64,7 @@ def debian_version(package):
 
 
 def imagemagick_name():
-    first_line = subprocess.run(["convert", "-version"], check=True, capture_output=True,
+    first_line = subprocess.run([convert, "-version"], check=True, capture_output=True,
                                 text=True).stdout.splitlines()[0]
     version = first_line.split()[2]  # "Version: ImageMagick 6.9.11-60 Q16 ..."
     return f"ImageMagick {version} (Debian imagemagick-6.q16 {debian_version('imagemagick-6.q16')})"
@@ -70,7 +73,7 @@ def imagemagick_name():
 def read_with_imagemagick(path, options=()):
     # Warnings about odd headers go to standard error and do not count; a
     # picture of the file's size on standard output does.
-    result = subprocess.run(["convert", *options, path, "-depth", "8", "ppm:-"], capture_output=True)
+    result = subprocess.run([convert, *options, path, "-depth", "8", "ppm:-"], capture_output=True)
     header = re.match(rb"P6\s(\d+)\s(\d+)\s255\s", result.stdout)
     if not header:
         sys.exit(f"ImageMagick does not read {path}: {result.stderr.decode()}")
@@ -83,7 +86,7 @@ def read_with_imagemagick(path, options=()):
 def read_with_gdk_pixbuf(path):
     with tempfile.TemporaryDirectory() as directory:
         pixdata = os.path.join(directory, "picture.pixdata")
-        subprocess.run(["gdk-pixbuf-pixdata", path, pixdata], check=True)
+        subprocess.run([gdk_pixbuf_pixdata, path, pixdata], check=True)
         with open(pixdata, "rb") as file:
             data = file.read()
     # GdkPixdata: magic, length, type, row stride, width, height (big-endian),
@@ -135,7 +138,7 @@ def write_run_length_file(imagemagick):
     with tempfile.TemporaryDirectory() as directory:
         ppm = os.path.join(directory, "picture.ppm")
         write_ppm(ppm, "picture", "this script", (width, height, bytes(pixels)))
-        subprocess.run(["convert", ppm, "-type", "Palette", "BMP3:" + bmp], check=True)
+        subprocess.run([convert, ppm, "-type", "Palette", "BMP3:" + bmp], check=True)
     with open(bmp, "rb") as file:
         header = file.read(34)
     if int.from_bytes(header[28:30], "little") != 8 or int.from_bytes(header[30:34], "little") != 1:

@@ -5,22 +5,15 @@
 #include <cstdlib>
 #include <initializer_list>
 #include <string>
-#include <string_view>
 
 namespace pirokel::test {
 
 std::optional<std::filesystem::path> FindImageMagick()
 {
-    const char* path = std::getenv("PATH");
-    std::string_view folders = path ? path : "";
-    while (!folders.empty()) {
-        const std::size_t end = folders.find(':');
-        const std::filesystem::path candidate = std::filesystem::path(folders.substr(0, end)) / "convert";
-        if (!candidate.parent_path().empty() && access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-        folders = end == std::string_view::npos ? std::string_view() : folders.substr(end + 1);
-    }
-    return std::nullopt;
+    const std::filesystem::path convert = "/usr/bin/convert";
+    if (access(convert.c_str(), X_OK) != 0)
+        return std::nullopt;
+    return convert;
 }
 
 std::vector<Colour> DecodeWithImageMagick(const std::filesystem::path& convert, const std::filesystem::path& bmp,

@@ -13,7 +13,8 @@
 
 namespace pirokel::test {
 
-// ImageMagick's `convert` on PATH; none when it is not installed there.
+// The `convert` of Debian's ImageMagick package; none when it is not installed
+// (or cannot be run).
 std::optional<std::filesystem::path> FindImageMagick();
 
 // Top row first, red, green, blue; empty when ImageMagick reads no picture.
