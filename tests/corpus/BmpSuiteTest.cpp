@@ -53,7 +53,8 @@ enum class Outcome {
 };
 
 // Where the picture a converted file must load comes from. The reference
-// pixels of a file are ImageMagick's decode where it reads the file.
+// pixels of a file are a decoder's reading of it: ImageMagick's, except where
+// today's ImageMagick refuses the file (decoders.txt names the decoder of each).
 enum class Expected {
     Decoded,  // the reference pixels
     // The reference pixels, each channel narrower than 8 bits taken back to
@@ -437,17 +438,23 @@ protected:
     }
 };
 
-TEST_F(BmpSuite, EveryFileHasItsRow)
+TEST_F(BmpSuite, EveryFileHasItsRowAndEveryReadingItsUse)
 {
-    std::set<std::string> present, listed;
-    for (const char* folder : {"g", "q", "b"})
+    std::set<std::string> present, listed, readings, used;
+    for (const char* folder : {"g", "q", "b"}) {
         for (const auto& entry : std::filesystem::directory_iterator(suite / folder))
             present.insert(std::string(folder) + "/" + entry.path().filename().string());
+        for (const auto& entry : std::filesystem::directory_iterator(references / folder))
+            readings.insert(std::string(folder) + "/" + entry.path().stem().string() + ".bmp");
+    }
     for (const Row& row : rows) {
         listed.insert(row.file);
         EXPECT_EQ(row.error.has_value(), row.outcome == RefusedByHeaders || row.outcome == RefusedByPixels) << row.file;
+        if (row.outcome == Converted && row.expected != StoredByRule)
+            used.insert(row.reference ? row.reference : row.file);
     }
     EXPECT_EQ(listed, present);
+    EXPECT_EQ(readings, used) << "the reference pixels tests/data/make-reference-pixels.py writes are those the rows use";
 }
 
 TEST_F(BmpSuite, GoodFilesEndAsTheirRowsSay) { DropFolder("g"); }
