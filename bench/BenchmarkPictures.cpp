@@ -14,13 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path Directory()
-{
-    const fs::path directory = fs::temp_directory_path() / "pirokel-bench";
-    fs::create_directories(directory);
-    return directory;
-}
-
 std::vector<std::uint8_t> Headers(std::uint16_t bitCount, std::uint32_t offset, int width, int height, std::uint32_t imageSize)
 {
     std::vector<std::uint8_t> bytes(offset, 0);
@@ -62,13 +55,20 @@ std::uint8_t Clamp(int value) { return static_cast<std::uint8_t>(value < 0 ? 0 :
 
 fs::path Once(const char* name, void (*write)(const fs::path&))
 {
-    const fs::path path = Directory() / name;
+    const fs::path path = BenchmarkFolder() / name;
     if (!fs::exists(path))
         write(path);
     return path;
 }
 
 }  // namespace
+
+fs::path BenchmarkFolder()
+{
+    const fs::path folder = fs::temp_directory_path() / "pirokel-bench";
+    fs::create_directories(folder);
+    return folder;
+}
 
 void WritePhoto(const fs::path& path, int width, int height, unsigned seed)
 {

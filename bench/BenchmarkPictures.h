@@ -21,8 +21,12 @@ void WriteTwoHundredColours(const std::filesystem::path& path, int width, int he
 // An 8-bit picture with a 256-entry table.
 void WriteIndexed(const std::filesystem::path& path, int width, int height);
 
+// The folder of the system's temporary directory that the benchmarks write
+// their pictures and outputs into, made when it is missing (a fresh TMPDIR).
+std::filesystem::path BenchmarkFolder();
+
 // The benchmark pictures of pictureWidth × pictureHeight, written once into
-// a folder of the system's temporary directory.
+// that folder.
 std::filesystem::path PhotoFile();
 std::filesystem::path TwoHundredColoursFile();
 std::filesystem::path IndexedFile();

@@ -44,7 +44,7 @@ std::size_t OutputSize(const Path& path)
     return static_cast<std::size_t>(bytes);
 }
 
-std::string OutputOf(const char* name) { return (fs::temp_directory_path() / "pirokel-bench" / name).string(); }
+std::string OutputOf(const char* name) { return (BenchmarkFolder() / name).string(); }
 
 void SetRate(benchmark::State& state, const Path& path)
 {
@@ -145,7 +145,7 @@ void IoFloor(benchmark::State& state, Path path)
 void PassesByParts(benchmark::State& state)
 {
     const int side = static_cast<int>(state.range(0));
-    const fs::path source = fs::temp_directory_path() / "pirokel-bench" / ("photo-" + std::to_string(side) + ".bmp");
+    const fs::path source = BenchmarkFolder() / ("photo-" + std::to_string(side) + ".bmp");
     if (!fs::exists(source))
         WritePhoto(source, side, side, 1);
     auto w = std::make_unique<ConversionWorkspace>();

@@ -32,7 +32,7 @@ int main(int argc, char** argv)
     const std::filesystem::path source = which == "indexed16" ? bench::IndexedFile()
                                          : which == "colours200" ? bench::TwoHundredColoursFile()
                                                                  : bench::PhotoFile();
-    const std::string output = (std::filesystem::temp_directory_path() / "pirokel-bench" / "peak.bmp").string();
+    const std::string output = (bench::BenchmarkFolder() / "peak.bmp").string();
     auto w = std::make_unique<ConversionWorkspace>();
     Reducer reducer;
     const ReductionForm form = which == "indexed16" ? ReductionForm::IndexedTo16

@@ -6,7 +6,7 @@ set -euo pipefail
 
 bash "$(dirname "$0")/install-deps.sh" \
   libgtest-dev libgmock-dev libbenchmark-dev \
-  imagemagick python3-pil \
+  imagemagick python3-pil libgdk-pixbuf2.0-bin \
   locales \
   xvfb x11-apps librsvg2-bin \
   lintian desktop-file-utils appstream \

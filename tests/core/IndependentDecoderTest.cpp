@@ -1,36 +1,27 @@
 // Written files decoded by another program (ImageMagick) give the picture's
 // colours: proof that headers, colour tables, row order, padding and nibble
-// order are what other readers expect.
+// order are what other readers expect. Those tests skip, by name, where
+// ImageMagick is not installed. A file ImageMagick wrote is read from the
+// repository with its committed reading (tests/data/imagemagick-rle8), so how
+// today's ImageMagick writes or reads does not change it.
 #include "WorkspaceFixtures.h"
 
 #include "core/BitmapFiles.h"
 #include "reduce/Reducer.h"
+#include "tests/support/PeerDecoder.h"
+#include "tests/support/ReferencePixels.h"
 #include "tests/support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 namespace pirokel::test {
 namespace {
 
 using enum ReductionForm;
-const char* const decoder = "/usr/bin/convert";
-
-// Top row first, three bytes a pixel, red first.
-std::vector<Colour> Decode(const std::filesystem::path& bmp, const std::filesystem::path& raw)
-{
-    const std::string command = std::string(decoder) + " '" + bmp.string() + "' -depth 8 'rgb:" + raw.string() + "'";
-    if (std::system(command.c_str()) != 0)
-        return {};
-    const Bytes bytes = ReadFile(raw);
-    std::vector<Colour> colours;
-    for (std::size_t i = 0; i + 2 < bytes.size(); i += 3)
-        colours.push_back({bytes[i], bytes[i + 1], bytes[i + 2]});
-    return colours;
-}
-
+const std::filesystem::path runLengthFolder = PIROKEL_IMAGEMAGICK_RLE8_DIR;
 // Colours chosen so that the result is exact on every path: few colours, and
 // each in its own 16-colour bin.
 Picture TestPicture(int width, int height)
@@ -45,10 +36,10 @@ Picture TestPicture(int width, int height)
 
 // Every pixel of a written 4-bit file decodes to the colour of its palette
 // entry as written.
-void ExpectPixelsDecodeToTheirEntries(const std::filesystem::path& fourBit, int width, int height,
-                                      const std::filesystem::path& raw)
+void ExpectPixelsDecodeToTheirEntries(const std::filesystem::path& convert, const std::filesystem::path& fourBit,
+                                      int width, int height, const std::filesystem::path& raw)
 {
-    const std::vector<Colour> decoded = Decode(fourBit, raw);
+    const std::vector<Colour> decoded = DecodeWithImageMagick(convert, fourBit, raw);
     ASSERT_EQ(decoded.size(), static_cast<std::size_t>(width * height));
     const Bytes out = ReadFile(fourBit);
     for (int y = 0; y < height; ++y)
@@ -60,13 +51,29 @@ void ExpectPixelsDecodeToTheirEntries(const std::filesystem::path& fourBit, int 
         }
 }
 
+// The picture of a loaded 8-bit source, top row first.
+std::vector<Colour> LoadedIndexedPicture(const ConversionWorkspace& w)
+{
+    const int width = w.infoHeader.biWidth;
+    const int height = w.infoHeader.biHeight;
+    std::vector<Colour> loaded;
+    for (int y = height - 1; y >= 0; --y)
+        for (int x = 0; x < width; ++x) {
+            const RGBQUAD& entry = w.palette256[w.sourcePixels[static_cast<std::size_t>(y * IndexedStride(width) + x)]];
+            loaded.push_back({entry.rgbRed, entry.rgbGreen, entry.rgbBlue});
+        }
+    return loaded;
+}
+
 class IndependentDecoder : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!std::filesystem::exists(decoder))
-            GTEST_FAIL() << "ImageMagick is not installed (scripts/install-test-deps.sh installs it)";
+        if (!convert)
+            GTEST_SKIP() << "ImageMagick (/usr/bin/convert) is not installed: written files are not read by another decoder "
+                            "(scripts/install-test-deps.sh installs it)";
     }
+    const std::optional<std::filesystem::path> convert = FindImageMagick();
     TemporaryDirectory directory;
     std::unique_ptr<ConversionWorkspace> w = NewWorkspace();
     Reducer reducer;
@@ -83,12 +90,12 @@ TEST_F(IndependentDecoder, TrueColourOutputsDecodeToThePicture)
         ASSERT_TRUE(LoadTrueColourSource(*w, source));
         ReduceToPalette(*w, TrueColourTo256, reducer);
         ASSERT_TRUE(WriteBitmap8(*w, (directory / "s256.bmp").string()));
-        EXPECT_EQ(Decode(directory / "s256.bmp", directory / "a.rgb"), picture.pixels);
+        EXPECT_EQ(DecodeWithImageMagick(*convert, directory / "s256.bmp", directory / "a.rgb"), picture.pixels);
 
         ASSERT_TRUE(LoadTrueColourSource(*w, source));
         ReduceToPalette(*w, TrueColourTo16, reducer);
         ASSERT_TRUE(WriteBitmap4(*w, (directory / "s16.bmp").string()));
-        EXPECT_EQ(Decode(directory / "s16.bmp", directory / "b.rgb"), picture.pixels);
+        EXPECT_EQ(DecodeWithImageMagick(*convert, directory / "s16.bmp", directory / "b.rgb"), picture.pixels);
     }
 }
 
@@ -113,39 +120,39 @@ TEST_F(IndependentDecoder, IndexedOutputsDecodeToThePicture)
         ReduceToPalette(*w, IndexedTo16, reducer);
         ASSERT_GT(w->colourCount, 15) << "the popularity and mapping passes ran";
         ASSERT_TRUE(WriteBitmap4(*w, (directory / "i16.bmp").string()));
-        ExpectPixelsDecodeToTheirEntries(directory / "i16.bmp", width, 8, directory / "i.rgb");
+        ExpectPixelsDecodeToTheirEntries(*convert, directory / "i16.bmp", width, 8, directory / "i.rgb");
     }
 }
 
-TEST_F(IndependentDecoder, RunLengthFileWrittenByImageMagickConverts)
+// ImageMagick writes an 8-bit picture whose width is not a multiple of 4 as
+// run-length data whose rows carry their padding as pixels past the width;
+// the committed file is such a picture, 70 pixels wide.
+TEST(FileWrittenByImageMagick, RunLengthDataLoadsAsImageMagickReadsIt)
 {
-    // ImageMagick writes an 8-bit picture whose width is not a multiple of 4
-    // as run-length data whose rows carry their padding as pixels past the
-    // width; its built-in rose is 70 pixels wide.
-    const auto source = directory / "rose.bmp";
-    const std::string command = std::string(decoder) + " rose: -type Palette 'BMP3:" + source.string() + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    const Bytes bytes = ReadFile(source);
+    const Bytes bytes = ReadFile(runLengthFolder / "picture.bmp");
     ASSERT_GE(bytes.size(), 54u);
     ASSERT_EQ(bytes[18], 70) << "width";
     ASSERT_EQ(bytes[28], 8) << "bit count";
-    ASSERT_EQ(bytes[30], 1) << "ImageMagick wrote run-length data";
+    ASSERT_EQ(bytes[30], 1) << "run-length data";
+    const std::optional<ReferencePixels> reference = ReadReferencePixels(runLengthFolder / "picture.ppm");
+    ASSERT_TRUE(reference) << "tests/data/make-reference-pixels.py makes " << runLengthFolder / "picture.ppm";
 
-    ASSERT_TRUE(LoadIndexedSource(*w, source.string()));
+    auto w = NewWorkspace();
+    ASSERT_TRUE(LoadIndexedSource(*w, (runLengthFolder / "picture.bmp").string()));
+    ASSERT_EQ(w->infoHeader.biWidth, reference->width);
+    ASSERT_EQ(w->infoHeader.biHeight, reference->height);
+    EXPECT_EQ(LoadedIndexedPicture(*w), reference->colours);
+}
+
+TEST_F(IndependentDecoder, RunLengthFileWrittenByImageMagickConvertsToAFileItReads)
+{
+    ASSERT_TRUE(LoadIndexedSource(*w, (runLengthFolder / "picture.bmp").string()));
     const int width = w->infoHeader.biWidth;
     const int height = w->infoHeader.biHeight;
-    std::vector<Colour> loaded;
-    for (int y = height - 1; y >= 0; --y)
-        for (int x = 0; x < width; ++x) {
-            const RGBQUAD& entry = w->palette256[w->sourcePixels[static_cast<std::size_t>(y * IndexedStride(width) + x)]];
-            loaded.push_back({entry.rgbRed, entry.rgbGreen, entry.rgbBlue});
-        }
-    EXPECT_EQ(loaded, Decode(source, directory / "rose.rgb"));
-
     ReduceToPalette(*w, IndexedTo16, reducer);
     ASSERT_GT(w->colourCount, 15) << "the popularity and mapping passes ran";
-    ASSERT_TRUE(WriteBitmap4(*w, (directory / "rose16.bmp").string()));
-    ExpectPixelsDecodeToTheirEntries(directory / "rose16.bmp", width, height, directory / "rose16.rgb");
+    ASSERT_TRUE(WriteBitmap4(*w, (directory / "picture16.bmp").string()));
+    ExpectPixelsDecodeToTheirEntries(*convert, directory / "picture16.bmp", width, height, directory / "picture16.rgb");
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 // Every file of the public BMP suite (its good, questionable and bad sets),
 // dropped one after the other in one run, as a user would drop them. Each
 // file ends as its row says: converted, refused with its line, or passed over
-// by its bit depth. A converted file is checked with ImageMagick: the picture
-// the conversion loaded is the one ImageMagick reads from the source (for
-// channels of fewer than 8 bits, the stored values ImageMagick reads, widened
-// by rounding), and the written file decodes to the colours of the palette
-// entries it stores.
+// by its bit depth. The picture a converted file loaded is the one another
+// decoder reads from the source (for channels of fewer than 8 bits, the stored
+// values it reads, widened by rounding): those readings are committed as
+// reference pixels (tests/data/make-reference-pixels.py, which names the
+// decoder of each), so no decoder runs on the suite here and an update of one
+// cannot change what is expected. ImageMagick runs only on the written files,
+// canonical 8- and 4-bit files that every decoder reads: each decodes to the
+// colours of the palette entries it stores.
 // The suite is read in place from the repository's copy, which leaves out the
 // two files with an embedded ICC profile (q/rgb24prof.bmp, q/rgb24prof2.bmp):
 // the suite's pictures are in the public domain, those profiles are not. Each
@@ -17,6 +20,8 @@
 #include "tests/driver/FakeDriverShell.h"
 #include "tests/driver/WrittenBitmap.h"
 #include "tests/support/BmpBuilder.h"
+#include "tests/support/PeerDecoder.h"
+#include "tests/support/ReferencePixels.h"
 #include "tests/support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -37,7 +42,7 @@ namespace pirokel::test {
 namespace {
 
 const std::filesystem::path suite = PIROKEL_BMPSUITE_DIR;
-const char* const decoder = "/usr/bin/convert";
+const std::filesystem::path references = PIROKEL_BMPSUITE_REFERENCE_DIR;
 
 enum class Outcome {
     Converted,
@@ -47,10 +52,12 @@ enum class Outcome {
     PassedOver,        // no line, nothing written
 };
 
-// Where the picture a converted file must load comes from.
+// Where the picture a converted file must load comes from. The reference
+// pixels of a file are a decoder's reading of it: ImageMagick's, except where
+// today's ImageMagick refuses the file (decoders.txt names the decoder of each).
 enum class Expected {
-    Decoded,  // ImageMagick's decode
-    // ImageMagick's decode, each channel narrower than 8 bits taken back to
+    Decoded,  // the reference pixels
+    // The reference pixels, each channel narrower than 8 bits taken back to
     // its stored value (ImageMagick 6 puts it in the top bits) and widened by
     // rounding: ImageMagick widens them by moving their bits up, not by rounding.
     WidenedByRule,
@@ -64,7 +71,7 @@ struct Row {
     Outcome outcome;
     std::optional<ConversionError> error;  // the refusal's reason
     const char* reason;
-    // The file whose ImageMagick decode gives the expected picture, where
+    // The file whose reference pixels are the expected picture, where
     // ImageMagick misreads the file itself.
     const char* reference = nullptr;
     Expected expected = Expected::Decoded;
@@ -171,23 +178,12 @@ const std::vector<Row> rows = {
     {"b/shortfile.bmp", PassedOver, {}, "1 bit a pixel"},
 };
 
-// Top row first, red, green, blue; empty when ImageMagick gives no picture of
-// the expected size. Warnings about odd headers do not count.
-std::vector<Colour> Decode(const std::filesystem::path& bmp, const std::filesystem::path& raw, std::size_t pixels)
+std::string Stem(const std::string& name) { return name.substr(0, name.rfind('.')); }
+
+// The committed reading of a suite file.
+std::optional<ReferencePixels> ReadReference(const std::string& file)
 {
-    std::filesystem::remove(raw);
-    const std::string command =
-        std::string(decoder) + " '" + bmp.string() + "' -depth 8 'rgb:" + raw.string() + "' 2>/dev/null";
-    [[maybe_unused]] const int status = std::system(command.c_str());
-    if (!std::filesystem::exists(raw))
-        return {};
-    const Bytes bytes = ReadFile(raw);
-    if (bytes.size() != pixels * 3)
-        return {};
-    std::vector<Colour> colours;
-    for (std::size_t i = 0; i < bytes.size(); i += 3)
-        colours.push_back({bytes[i], bytes[i + 1], bytes[i + 2]});
-    return colours;
+    return ReadReferencePixels(references / (Stem(file) + ".ppm"));
 }
 
 // The red, green and blue masks of a 16- or 32-bit file with a header of 40
@@ -292,8 +288,6 @@ int SourceBitCount(const Bytes& bytes)
     return static_cast<int>(LittleEndianAt(bytes, core ? 24 : 28, 2));
 }
 
-std::string Stem(const std::string& name) { return name.substr(0, name.rfind('.')); }
-
 std::vector<std::string> LogLines(const std::vector<std::string>& calls)
 {
     std::vector<std::string> lines;
@@ -309,8 +303,6 @@ protected:
     {
         if (!std::filesystem::is_directory(suite / "g"))
             GTEST_FAIL() << "the BMP suite is not at " << suite;
-        if (!std::filesystem::exists(decoder))
-            GTEST_FAIL() << "ImageMagick is not installed (scripts/install-test-deps.sh installs it)";
     }
 
     // Drops every file of the folder in one run: one workspace, whose
@@ -331,7 +323,7 @@ protected:
 
     void DropOne(const Row& row, ConversionDriver& driver, FakeDriverShell& shell, ConversionWorkspace& workspace)
     {
-        TemporaryDirectory directory, scratch;
+        TemporaryDirectory directory;
         const std::filesystem::path original = suite / row.file;
         const std::string name = original.filename().string();
         const Bytes sourceBytes = ReadFile(original);
@@ -375,7 +367,7 @@ protected:
         EXPECT_EQ(FilesIn(directory.path()), files);
         EXPECT_EQ(ReadFile(source), sourceBytes) << "the source is left as it was";
         if (row.outcome == Converted && outcome == FileOutcome::Converted)
-            ExpectColours(row, sourceBytes, workspace, directory / output, scratch);
+            ExpectColours(row, sourceBytes, workspace, directory / output);
     }
 
     // The refusal's own reason, as the load gives it.
@@ -389,48 +381,80 @@ protected:
     }
 
     static void ExpectColours(const Row& row, const Bytes& sourceBytes, const ConversionWorkspace& w,
-                              const std::filesystem::path& output, const TemporaryDirectory& scratch)
+                              const std::filesystem::path& output)
     {
         const int width = w.infoHeader.biWidth;
         const int height = w.infoHeader.biHeight;
-        const auto pixels = static_cast<std::size_t>(width * height);
-        const std::filesystem::path reference = suite / (row.reference ? row.reference : row.file);
         std::vector<Colour> expected;
         if (row.expected == StoredByRule) {
             expected = StoredChannelsWidened(sourceBytes);
         } else {
-            expected = Decode(reference, scratch / "source.rgb", pixels);
-            ASSERT_EQ(expected.size(), pixels) << "ImageMagick reads the source as " << width << " x " << height;
+            const char* file = row.reference ? row.reference : row.file;
+            const std::optional<ReferencePixels> reference = ReadReference(file);
+            ASSERT_TRUE(reference) << "no reference pixels for " << file << " in " << references
+                                   << " (tests/data/make-reference-pixels.py makes them)";
+            ASSERT_EQ(std::pair(reference->width, reference->height), std::pair(width, height))
+                << "the reference pixels' size, for a load of " << width << " x " << height;
+            expected = reference->colours;
             if (row.expected == WidenedByRule)
                 expected = WidenedNarrowChannels(expected, sourceBytes);
         }
         EXPECT_EQ(Differences(LoadedPicture(w, SourceBitCount(sourceBytes)), expected, width), "")
-            << "the loaded picture is the one ImageMagick reads";
+            << "the loaded picture is the one the reference decoder reads";
 
         const WrittenBitmap written = ReadWrittenBitmap(output);
-        ASSERT_EQ(written.width, width);
-        ASSERT_EQ(written.height, height);
-        const std::vector<Colour> decoded = Decode(output, scratch / "output.rgb", pixels);
-        ASSERT_EQ(decoded.size(), pixels) << "ImageMagick reads the output";
-        std::vector<Colour> stored;
-        for (int y = height - 1; y >= 0; --y)
-            for (int x = 0; x < width; ++x)
-                stored.push_back(written.ColourAt(x, y));
-        EXPECT_EQ(Differences(decoded, stored, width), "") << "every pixel decodes to its stored palette entry";
+        EXPECT_EQ(written.width, width);
+        EXPECT_EQ(written.height, height);
+    }
+
+    // Converts every file whose row says it converts, in one run, and has
+    // ImageMagick read each output.
+    static void ExpectOutputsDecodeToTheirEntries(const std::filesystem::path& convert)
+    {
+        auto workspace = std::make_unique<ConversionWorkspace>();
+        FakeDriverShell shell;
+        ConversionDriver driver(*workspace, shell);
+        for (const Row& row : rows) {
+            if (row.outcome != Converted)
+                continue;
+            SCOPED_TRACE(row.file);
+            TemporaryDirectory directory;
+            const std::filesystem::path source = directory / std::filesystem::path(row.file).filename();
+            const Bytes sourceBytes = ReadFile(suite / row.file);
+            WriteFile(source, sourceBytes);
+            ASSERT_EQ(driver.ConvertDroppedFile(source.string()), FileOutcome::Converted);
+            const std::string output =
+                Stem(source.filename().string()) + (SourceBitCount(sourceBytes) == 8 ? "16.bmp" : "256.bmp");
+
+            const WrittenBitmap written = ReadWrittenBitmap(directory / output);
+            const std::vector<Colour> decoded = DecodeWithImageMagick(convert, directory / output, directory / "output.rgb");
+            ASSERT_EQ(decoded.size(), static_cast<std::size_t>(written.width * written.height)) << "ImageMagick reads " << output;
+            std::vector<Colour> stored;
+            for (int y = written.height - 1; y >= 0; --y)
+                for (int x = 0; x < written.width; ++x)
+                    stored.push_back(written.ColourAt(x, y));
+            EXPECT_EQ(Differences(decoded, stored, written.width), "") << "every pixel decodes to its stored palette entry";
+        }
     }
 };
 
-TEST_F(BmpSuite, EveryFileHasItsRow)
+TEST_F(BmpSuite, EveryFileHasItsRowAndEveryReadingItsUse)
 {
-    std::set<std::string> present, listed;
-    for (const char* folder : {"g", "q", "b"})
+    std::set<std::string> present, listed, readings, used;
+    for (const char* folder : {"g", "q", "b"}) {
         for (const auto& entry : std::filesystem::directory_iterator(suite / folder))
             present.insert(std::string(folder) + "/" + entry.path().filename().string());
+        for (const auto& entry : std::filesystem::directory_iterator(references / folder))
+            readings.insert(std::string(folder) + "/" + entry.path().stem().string() + ".bmp");
+    }
     for (const Row& row : rows) {
         listed.insert(row.file);
         EXPECT_EQ(row.error.has_value(), row.outcome == RefusedByHeaders || row.outcome == RefusedByPixels) << row.file;
+        if (row.outcome == Converted && row.expected != StoredByRule)
+            used.insert(row.reference ? row.reference : row.file);
     }
     EXPECT_EQ(listed, present);
+    EXPECT_EQ(readings, used) << "the reference pixels tests/data/make-reference-pixels.py writes are those the rows use";
 }
 
 TEST_F(BmpSuite, GoodFilesEndAsTheirRowsSay) { DropFolder("g"); }
@@ -438,6 +462,15 @@ TEST_F(BmpSuite, GoodFilesEndAsTheirRowsSay) { DropFolder("g"); }
 TEST_F(BmpSuite, QuestionableFilesEndAsTheirRowsSay) { DropFolder("q"); }
 
 TEST_F(BmpSuite, BadFilesEndAsTheirRowsSay) { DropFolder("b"); }
+
+TEST_F(BmpSuite, OutputsDecodeInImageMagickToTheirStoredEntries)
+{
+    const std::optional<std::filesystem::path> convert = FindImageMagick();
+    if (!convert)
+        GTEST_SKIP() << "ImageMagick (/usr/bin/convert) is not installed: the written files are not read by another decoder "
+                        "(scripts/install-test-deps.sh installs it)";
+    ExpectOutputsDecodeToTheirEntries(*convert);
+}
 
 }  // namespace
 }  // namespace pirokel::test
