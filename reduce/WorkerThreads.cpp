@@ -1,13 +1,23 @@
 #include "WorkerThreads.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <limits>
 #include <new>
+#include <string>
 #include <thread>
 #include <utility>
 
 // Threads of a chosen stack size need the POSIX threads of both builds
 // (winpthreads in the Windows one): std::thread cannot size its stack.
 #include <pthread.h>
+
+#ifdef __linux__
+#include <sched.h>
+#endif
 
 namespace pirokel {
 namespace {
@@ -21,11 +31,117 @@ struct StartArguments {
     void (*serve)(WorkerThreads*, int);
 };
 
+std::optional<std::int64_t> PositiveNumber(std::string_view text)
+{
+    std::int64_t number = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (error != std::errc() || end != text.data() + text.size() || number <= 0)
+        return std::nullopt;
+    return number;
+}
+
+// The CPUs of the affinity mask (taskset, a container's cpuset); the number
+// the system has when the mask cannot be read.
+int AffinityCores()
+{
+#ifdef __linux__
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        return CPU_COUNT(&set);
+#endif
+    return static_cast<int>(std::thread::hardware_concurrency());
+}
+
+#ifdef __linux__
+std::string FileText(const std::string& path)
+{
+    std::ifstream file(path);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// The tightest CPU quota of the process's control group and of the groups
+// above it (a quota set on a parent holds for its children too): cgroup v2's
+// cpu.max, or v1's cfs_quota_us and cfs_period_us in the cpu controller's
+// hierarchy. The paths in /proc/self/cgroup are relative to each
+// hierarchy's root, which is /sys/fs/cgroup on v2 and a folder of the
+// controller's name on v1; a container that shows its host's path sees its
+// own group as the root, which walking up reaches.
+std::optional<int> ControlGroupCores()
+{
+    std::optional<int> cores;
+    const auto tighten = [&cores](std::optional<int> limit) {
+        if (limit && (!cores || *limit < *cores))
+            cores = limit;
+    };
+    std::ifstream groups("/proc/self/cgroup");
+    for (std::string line; std::getline(groups, line);) {
+        // "<hierarchy id>:<controllers>:<path>"; v2's hierarchy lists none.
+        const std::size_t first = line.find(':');
+        const std::size_t second = first == std::string::npos ? first : line.find(':', first + 1);
+        if (second == std::string::npos)
+            continue;
+        const std::string controllers = line.substr(first + 1, second - first - 1);
+        std::string path = line.substr(second + 1);
+        if (path == "/")
+            path.clear();
+        bool hasCpu = false;
+        for (std::size_t start = 0; start <= controllers.size();) {
+            const std::size_t comma = std::min(controllers.find(',', start), controllers.size());
+            hasCpu = hasCpu || controllers.compare(start, comma - start, "cpu") == 0;
+            start = comma + 1;
+        }
+        if (!controllers.empty() && !hasCpu)
+            continue;
+        const std::string root = controllers.empty() ? "/sys/fs/cgroup" : "/sys/fs/cgroup/" + controllers;
+        for (;;) {
+            const std::string folder = root + path;
+            if (controllers.empty())
+                tighten(CoresFromQuota(FileText(folder + "/cpu.max")));
+            else
+                tighten(CoresFromQuota(FileText(folder + "/cpu.cfs_quota_us") + " " + FileText(folder + "/cpu.cfs_period_us")));
+            const std::size_t slash = path.find_last_of('/');
+            if (slash == std::string::npos)
+                break;
+            path.resize(slash);
+        }
+    }
+    return cores;
+}
+#endif
+
 }  // namespace
 
-// The core count is read once: the system reads it from a file each time.
+std::optional<int> CoresFromQuota(std::string_view cpuMax)
+{
+    const std::size_t end = cpuMax.find_last_not_of(" \n");
+    cpuMax = cpuMax.substr(0, end == std::string_view::npos ? 0 : end + 1);
+    // v1's files each end in a line break, and are joined by a blank here.
+    const std::size_t blank = cpuMax.find_first_of(" \n");
+    if (blank == std::string_view::npos)
+        return std::nullopt;
+    const std::optional<std::int64_t> quota = PositiveNumber(cpuMax.substr(0, blank));
+    const std::optional<std::int64_t> period = PositiveNumber(cpuMax.substr(cpuMax.find_first_not_of(" \n", blank)));
+    if (!quota || !period)
+        return std::nullopt;
+    // A quota of 1.5 cores lets 2 threads run for most of each period.
+    const std::int64_t cores = *quota / *period + (*quota % *period != 0 ? 1 : 0);
+    return static_cast<int>(std::min<std::int64_t>(cores, std::numeric_limits<int>::max()));
+}
+
+int UsableCores()
+{
+    int cores = AffinityCores();
+#ifdef __linux__
+    if (const std::optional<int> quota = ControlGroupCores())
+        cores = std::min(cores, *quota);
+#endif
+    return std::max(1, cores);
+}
+
+// The core count is read once: the system reads it from files each time.
 WorkerThreads::WorkerThreads(int maximumParts)
-    : m_maximumParts(std::min(64, maximumParts > 0 ? maximumParts : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()))))
+    : m_maximumParts(std::min(64, maximumParts > 0 ? maximumParts : UsableCores()))
 {
 }
 

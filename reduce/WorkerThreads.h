@@ -10,13 +10,24 @@
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 namespace pirokel {
 
+// The cores this process may run on: the CPUs of its affinity mask, fewer when
+// its control group's CPU quota allows fewer; at least 1.
+int UsableCores();
+
+// The cores a control group's quota allows, from the text of its cpu.max
+// ("<quota> <period>" in microseconds, or "max <period>"), rounded up; none
+// when the text sets no limit or cannot be read as one.
+std::optional<int> CoresFromQuota(std::string_view cpuMax);
+
 class WorkerThreads {
 public:
-    // At most maximumParts parts a job (0: one a core).
+    // At most maximumParts parts a job (0: one a usable core).
     explicit WorkerThreads(int maximumParts = 0);
     WorkerThreads(const WorkerThreads&) = delete;
     WorkerThreads& operator=(const WorkerThreads&) = delete;

@@ -262,6 +262,30 @@ bool HoldsLineBreak(std::string_view text)
     return text.find_first_of("\r\n") != std::string_view::npos;
 }
 
+// Where a write of the settings goes when the file is a symbolic link whose
+// target is not there yet, as a link set up before the first start leaves it:
+// that target, made as an editor saving through the link makes it. Only links
+// of the user running the program or of the superuser are followed so: a
+// link of another user could have the file made wherever that user chose,
+// with this user's rights. Anything else goes on as the path itself.
+fs::path MissingTargetToMake(const fs::path& file)
+{
+    fs::path path = file;
+    for (int links = 0; links < 40; ++links) {  // the system's own limit on a chain of links
+        struct stat status {};
+        if (::lstat(path.c_str(), &status) != 0)
+            return errno == ENOENT ? path : file;
+        if (!S_ISLNK(status.st_mode) || (status.st_uid != ::geteuid() && status.st_uid != 0))
+            return file;
+        std::error_code error;
+        const fs::path target = fs::read_symlink(path, error);
+        if (error)
+            return file;
+        path = path.parent_path() / target;  // an absolute target replaces the folder
+    }
+    return file;
+}
+
 }  // namespace
 
 std::string ReadProfileString(const fs::path& file, std::string_view section, std::string_view key,
@@ -301,7 +325,8 @@ bool WriteProfileString(const fs::path& file, std::string_view section, std::str
         // the file leads to the file to replace.
         const std::span<const std::uint8_t> pieces[] = {
             {reinterpret_cast<const std::uint8_t*>(updated.data()), updated.size()}};
-        return ReplaceFileContent({file, Flush::BeforeRename, SymbolicLinkAtPath::ReplaceItsTarget, {}}, pieces);
+        const fs::path destination = text ? file : MissingTargetToMake(file);
+        return ReplaceFileContent({destination, Flush::BeforeRename, SymbolicLinkAtPath::ReplaceItsTarget, {}}, pieces);
     } catch (const std::bad_alloc&) {
         // No room for the new text: the file stays as it was.
         return false;

@@ -31,8 +31,9 @@ std::string ReadProfileString(const std::filesystem::path& file, std::string_vie
 // created. Line breaks follow the file's first one ("\n" for a new file).
 // The new text replaces the file as core/FileReplacement.h does, flushed to
 // the disk first, and at the file a link points to, so the file is never left
-// half written. Returns false, with the file as it was, when the file cannot be
-// read or written.
+// half written. A link whose target is missing has it made, when the link is
+// the user's own or the superuser's. Returns false, with the file as it was,
+// when the file cannot be read or written.
 bool WriteProfileString(const std::filesystem::path& file, std::string_view section, std::string_view key,
     std::string_view value);
 

@@ -23,6 +23,18 @@
 namespace pirokel {
 namespace {
 
+// A local file's path as the bytes its URI carries. A file manager
+// percent-encodes a name's bytes whether or not they are UTF-8; decoded as
+// text, each byte that is not would become U+FFFD and name no file.
+std::string LocalPathBytes(const QUrl& url)
+{
+    QByteArray path = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    // A host other than this one is kept as a network path, as toLocalFile keeps it.
+    if (const QString host = url.host(); !host.isEmpty())
+        path.prepend("//" + QFile::encodeName(host) + (path.startsWith('/') ? "" : "/"));
+    return path.toStdString();
+}
+
 // The local files of the drop in its order, or none when it brings no file
 // list (text, or links that are not files).
 DroppedData DropData(const QMimeData* mime)
@@ -32,7 +44,7 @@ DroppedData DropData(const QMimeData* mime)
     std::vector<std::string> paths;
     for (const QUrl& url : mime->urls())
         if (url.isLocalFile())
-            paths.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
+            paths.push_back(LocalPathBytes(url));
     if (paths.empty())
         return {};
     return {std::move(paths)};

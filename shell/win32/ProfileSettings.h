@@ -1,6 +1,6 @@
 // The settings store of the Windows program: the settings file beside the
-// executable, read and written through the system's profile functions in
-// their ANSI forms on every call. Nothing is cached, so a value written is
+// executable, read and written through the system's profile functions on
+// every call, by its path as it is and with values in the ANSI code page. Nothing is cached, so a value written is
 // seen by the next read, and so is an edit made to the file by hand.
 #pragma once
 

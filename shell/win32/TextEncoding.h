@@ -1,5 +1,5 @@
 // The program's texts are UTF-8; the window functions take UTF-16, and the
-// profile functions the system's ANSI code page.
+// settings file's values are in the system's ANSI code page.
 #pragma once
 
 #include <string>

@@ -1,14 +1,21 @@
 // The threads the passes split their row bands over: a part that throws, on
 // a worker or on the calling thread, hands its exception to the caller of Run
-// once every other part has ended, and the threads serve the next job.
+// once every other part has ended, and the threads serve the next job; the
+// number of parts follows the cores the process may use, not those the
+// machine has.
 #include "reduce/WorkerThreads.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <new>
+#include <optional>
 #include <thread>
+
+#include <sched.h>
 
 namespace pirokel {
 namespace {
@@ -35,6 +42,55 @@ TEST(WorkerThreads, AThrowingPartReachesTheCallerAfterEveryOtherPartHasEnded)
     std::atomic<int> served{0};
     workers.Run(parts, [&](int) { ++served; });
     EXPECT_EQ(served.load(), parts);
+}
+
+TEST(WorkerThreads, OneCoreInTheAffinityMaskGivesOnePart)
+{
+    cpu_set_t current;
+    CPU_ZERO(&current);
+    ASSERT_EQ(sched_getaffinity(0, sizeof current, &current), 0);
+    std::size_t firstCpu = 0;
+    while (!CPU_ISSET(firstCpu, &current))
+        ++firstCpu;
+    // In a child, as taskset -c would start the program: the mask is the
+    // process's, and the count is read when the threads are made.
+    EXPECT_EXIT(
+        {
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(firstCpu, &one);
+            if (sched_setaffinity(0, sizeof one, &one) != 0)
+                std::_Exit(2);
+            const WorkerThreads workers;
+            std::fprintf(stderr, "cores=%d parts=%d", UsableCores(), workers.PartsFor(12'000'000, 1));
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(0), "^cores=1 parts=1$");
+}
+
+TEST(WorkerThreads, QuotaTextGivesCoresRoundedUp)
+{
+    struct Row {
+        const char* text;
+        std::optional<int> cores;
+    };
+    const Row rows[] = {
+        {"max 100000\n", std::nullopt},
+        {"200000 100000\n", 2},
+        {"150000 100000\n", 2},
+        {"50000 100000\n", 1},
+        {"100000 100000", 1},
+        {"-1 100000", std::nullopt},        // v1's cfs_quota_us without a limit
+        {"400000\n 100000\n", 4},          // v1's two files joined
+        {"", std::nullopt},
+        {"garbage", std::nullopt},
+        {"200000 0", std::nullopt},
+        {"200000 abc", std::nullopt},
+        {"2e5 100000", std::nullopt},
+        {"99999999999999999999 1", std::nullopt},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(CoresFromQuota(row.text), row.cores) << '"' << row.text << '"';
 }
 
 }  // namespace

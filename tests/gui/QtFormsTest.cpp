@@ -245,6 +245,29 @@ TEST_F(QtFormsTest, DropOfThreeFilesConvertsThemInOrderBetweenOneStartAndOneEndL
     EXPECT_TRUE(std::filesystem::exists(directory / "a.bmp")) << "the sources stay";
 }
 
+TEST_F(QtFormsTest, DroppedNamesConvertByTheBytesTheirUrisCarry)
+{
+    Start();
+    // The file list as a file manager hands it over: each name's bytes
+    // percent-encoded, whether or not they are UTF-8.
+    const std::string names[] = {"\xff\xfe.bmp", "写真 1.bmp", "50%.bmp", "%41.bmp"};
+    QByteArray uriList;
+    for (const std::string& name : names) {
+        WriteTrueColour(name);
+        uriList += "file://" + QByteArray::fromStdString((directory / name).string()).toPercentEncoding("/") + "\r\n";
+    }
+    QMimeData data;
+    data.setData("text/uri-list", uriList);
+    Drop(data);
+
+    for (const std::string& name : names) {
+        const std::string output = name.substr(0, name.size() - 4) + "256.bmp";
+        EXPECT_TRUE(std::filesystem::exists(directory / output)) << output;
+    }
+    EXPECT_FALSE(std::filesystem::exists(directory / "\xef\xbf\xbd\xef\xbf\xbd.bmp")) << "no U+FFFD in a name";
+    EXPECT_FALSE(std::filesystem::exists(directory / "A256.bmp")) << "a % in a name is no encoding";
+}
+
 TEST_F(QtFormsTest, DropOfTextDoesNothing)
 {
     Start();

@@ -12,6 +12,9 @@
 #include <sstream>
 #include <string>
 
+#include <sys/types.h>
+#include <unistd.h>
+
 namespace pirokel {
 namespace {
 
@@ -264,6 +267,68 @@ TEST_F(IniFileTest, WriteThroughASymbolicLinkKeepsTheLink)
     ASSERT_TRUE(WriteProfileString(m_file, "Option", "Transcolor", "1"));
     EXPECT_TRUE(fs::is_symlink(m_file));
     EXPECT_EQ(ReadBytes(real), "[Option]\nTranscolor=1\n");
+}
+
+// A link set up before the first start points to a file not there yet. The
+// writes are made as nobody where the test runs as the superuser, so that a
+// link can be the writer's, the superuser's or another user's.
+TEST_F(IniFileTest, LinkToAMissingFileHasItMadeOnlyWhenTheLinkIsTheWritersOrTheSuperusers)
+{
+    enum class LinkOwner { Writer, Superuser, AnotherUser };
+    struct Row {
+        const char* name;
+        LinkOwner owner;
+        bool made;
+    };
+    const Row rows[] = {
+        {"LinkOfTheWriter", LinkOwner::Writer, true},
+        {"LinkOfTheSuperuser", LinkOwner::Superuser, true},
+        {"LinkOfAnotherUser", LinkOwner::AnotherUser, false},
+    };
+    const bool superuser = ::geteuid() == 0;
+    constexpr uid_t nobody = 65534;
+    constexpr uid_t daemonUser = 1;
+    test::RowsNotMade notMade;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (!superuser && row.owner != LinkOwner::Writer) {
+            notMade.Add(row.name, "only the superuser can give a link another owner");
+            continue;
+        }
+        const test::TemporaryDirectory directory;
+        const fs::path link = directory / "pirokel.ini";
+        const fs::path target = directory / "settings" / "pirokel.ini";
+        fs::create_directory(directory / "settings");
+        fs::create_symlink("settings/pirokel.ini", link);
+        if (superuser) {
+            const uid_t owner = row.owner == LinkOwner::Writer ? nobody : row.owner == LinkOwner::Superuser ? 0 : daemonUser;
+            ASSERT_EQ(::lchown(link.c_str(), owner, static_cast<gid_t>(-1)), 0);
+            ASSERT_EQ(::chown(directory.path().c_str(), nobody, static_cast<gid_t>(-1)), 0);
+            ASSERT_EQ(::chown((directory / "settings").c_str(), nobody, static_cast<gid_t>(-1)), 0);
+        }
+        const test::ChildResult child = test::RunInChild([&] {
+            if (superuser && !test::BecomeNobody())
+                throw test::CannotMakeFault{"cannot become nobody"};
+            const bool written = WriteProfileString(link, "Option", "Transcolor", "1");
+            return std::vector<std::string>{written ? "written" : "not written", ReadProfileString(link, "Option", "Transcolor", "", 512)};
+        });
+        if (!child.skipped.empty()) {
+            notMade.Add(row.name, child.skipped);
+            continue;
+        }
+        ASSERT_EQ(child.failure, "");
+        EXPECT_TRUE(fs::is_symlink(link)) << "the link stays a link";
+        if (row.made) {
+            EXPECT_EQ(child.records, (std::vector<std::string>{"written", "1"}));
+            ASSERT_TRUE(fs::exists(target));
+            EXPECT_EQ(ReadBytes(target), "[Option]\nTranscolor=1\n");
+        } else {
+            EXPECT_EQ(child.records, (std::vector<std::string>{"not written", ""})) << "lost as before, nothing made";
+            EXPECT_FALSE(fs::exists(target));
+        }
+        EXPECT_EQ(EntryCount(directory / "settings"), row.made ? 1u : 0u) << "no temporary file left";
+    }
+    notMade.Report();
 }
 
 TEST_F(IniFileTest, ReplacedFileKeepsItsPermissions)

@@ -111,6 +111,38 @@ TEST_F(ProgramTest, OverwriteReplacesTheSourceButNotAReadOnlyOne)
     EXPECT_EQ(entries, 4u) << "the program, its settings and the two pictures; no temporary file";
 }
 
+TEST_F(ProgramTest, ACopyInAFolderOfAnyNameKeepsToItsOwnSettings)
+{
+    struct Row {
+        const wchar_t* folder;
+        const wchar_t* bestFit;  // the folder the code page's nearest characters name; none when nothing fits
+    };
+    const Row rows[] = {{L"P\u00e9", L"Pe"}, {L"Y\u00a5Z", L"Y\\Z"}, {L"\ud55c\uae00", nullptr}};
+    const std::string overwrite = "[Option]\r\nTranscolor=0\r\nFileName=1\r\nFileInf=0\r\n";
+    const std::string append = "[Option]\r\nTranscolor=0\r\nFileName=0\r\nFileInf=0\r\n";
+    for (const Row& row : rows) {
+        const std::filesystem::path folder = directory / row.folder;
+        const std::string name = folder.string();
+        std::filesystem::create_directories(folder);
+        std::filesystem::copy_file(PIROKEL_PROGRAM, folder / "pirokel.exe");
+        test::WriteFileText(folder / "pirokel.ini", overwrite);
+        if (row.bestFit != nullptr) {
+            std::filesystem::create_directories(directory / row.bestFit);
+            test::WriteFileText(directory / row.bestFit / "pirokel.ini", append);
+        }
+        test::WriteFile(folder / L"a.bmp", test::TrueColourBmp(test::MakePicture(6, 4, {30, 60, 90})));
+
+        EXPECT_EQ(RunProcess(folder / "pirokel.exe", L"a.bmp", folder), 0) << name;
+
+        EXPECT_EQ(test::ReadFile(folder / L"a.bmp")[28], 8) << name << ": its own settings say overwrite";
+        EXPECT_FALSE(std::filesystem::exists(folder / L"a256.bmp")) << name;
+        EXPECT_EQ(ReadFileText(folder / "pirokel.ini"), overwrite) << name;
+        if (row.bestFit != nullptr) {
+            EXPECT_EQ(ReadFileText(directory / row.bestFit / "pirokel.ini"), append) << name << ": the other folder's file is left alone";
+        }
+    }
+}
+
 TEST_F(ProgramTest, HelpAndVersionShowTheirTextInAMessageBoxAndOnStandardOutputAndTouchNoSettings)
 {
     struct Row {
