@@ -154,7 +154,7 @@ FileOutcome ConversionDriver::ConvertTrueColour(const std::string& path, const s
     // events were processed takes effect here, though the name and the line
     // followed the earlier read.
     const ReductionForm form = TrueColourTarget(m_shell) == 16 ? ReductionForm::TrueColourTo16 : ReductionForm::TrueColourTo256;
-    ReduceToPalette(m_workspace, form, m_reducer);
+    ReduceToPalette(m_workspace, {.form = form}, m_reducer);
     if (const FileResult read = SourceReadWhole(m_workspace); !read) {
         m_shell.AddLogLine(ErrorLogLine(read.error(), FileNameOf(path)), LogSelection::ToTheNewLine);
         return FileOutcome::Failed;
@@ -177,7 +177,7 @@ FileOutcome ConversionDriver::ConvertIndexed(const std::string& path, const std:
         return FileOutcome::Failed;
     }
 
-    ReduceToPalette(m_workspace, ReductionForm::IndexedTo16, m_reducer);
+    ReduceToPalette(m_workspace, {.form = ReductionForm::IndexedTo16}, m_reducer);
     if (const FileResult read = SourceReadWhole(m_workspace); !read) {
         m_shell.AddLogLine(ErrorLogLine(read.error(), FileNameOf(path)), LogSelection::ToTheNewLine);
         return FileOutcome::Failed;
