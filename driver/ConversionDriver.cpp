@@ -10,7 +10,7 @@
 
 #include "core/BitmapFiles.h"
 #include "core/ConversionError.h"
-#include "core/LeadingNumber.h"
+#include "core/OptionGroups.h"
 #include "reduce/ReductionForm.h"
 
 #include <new>
@@ -46,7 +46,8 @@ bool EndsInBmp(std::string_view path)
 // time: nothing of the settings is kept in memory.
 int TrueColourTarget(DriverShell& shell)
 {
-    return LeadingNumber(shell.ReadSetting("Option", "Transcolor")) != 0 ? 16 : 256;
+    const OptionGroupRow& colours = RowOf(OptionGroup::mclor);
+    return ItemNamed(colours, shell.ReadSetting(std::string(colours.section), std::string(colours.key))) != 0 ? 16 : 256;
 }
 
 }  // namespace
