@@ -113,6 +113,14 @@ TEST(InformationRequestTest, UsageNamesTheSettingsFileAndEachProgramsWayWithPath
     EXPECT_EQ(VersionText(), "pirokel 2.0.0\n");
 }
 
+std::string FileText(const char* path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
 // The lines of text from the one that starts with from up to the one that
 // starts with to, the line break before that one included.
 std::string Between(const std::string& text, const std::string& from, const std::string& to)
@@ -124,19 +132,18 @@ std::string Between(const std::string& text, const std::string& from, const std:
     return text.substr(begin, end + 1 - begin);
 }
 
-TEST(InformationRequestTest, EveryOptionRowIsListedInTheUsageAndTheManualPage)
+TEST(InformationRequestTest, EveryOptionRowIsListedInTheUsageTheManualPageAndTheWindowsReadme)
 {
     const std::string usage = HelpText(ProgramPlatform::Linux, "pirokel.ini");
     const std::string japanese = Between(usage, "設定ファイルの項目", "終了ステータス:");
     const std::string english = Between(usage, "Its options", "Exit status:");
-    std::ifstream manualFile(PIROKEL_MANUAL_PAGE);
-    std::ostringstream manualText;
-    manualText << manualFile.rdbuf();
-    const std::string manual = manualText.str();
+    const std::string manual = FileText(PIROKEL_MANUAL_PAGE);
+    const std::string windowsReadme = FileText(PIROKEL_WINDOWS_README);
     const std::string manualOptions = Between(manual, ".SH OPTIONS", ".SH EXIT STATUS");
     const std::string manualFiles = Between(manual, ".SH FILES", ".SH ENVIRONMENT");
     ASSERT_FALSE(manualOptions.empty()) << PIROKEL_MANUAL_PAGE;
     ASSERT_FALSE(manualFiles.empty()) << PIROKEL_MANUAL_PAGE;
+    ASSERT_FALSE(windowsReadme.empty()) << PIROKEL_WINDOWS_README;
 
     for (const OptionGroupRow& row : optionGroups) {
         std::string line = "[";
@@ -160,9 +167,13 @@ TEST(InformationRequestTest, EveryOptionRowIsListedInTheUsageAndTheManualPage)
         // each caption beside the key.
         EXPECT_NE(manualFiles.find(std::string(row.key)), std::string::npos) << row.key;
         EXPECT_NE(manualOptions.find(".BR " + std::string(row.key) + " :"), std::string::npos) << row.key;
-        for (int item = 0; item < row.ItemCount(); ++item)
-            EXPECT_NE(manualOptions.find(std::string(row.captions[static_cast<std::size_t>(item)])), std::string::npos)
-                << row.key << " item " << item;
+        // The Windows program's read-me shows the menu as it stands.
+        EXPECT_NE(windowsReadme.find(std::string(row.menuCaption)), std::string::npos) << row.key;
+        for (int item = 0; item < row.ItemCount(); ++item) {
+            const std::string caption(row.captions[static_cast<std::size_t>(item)]);
+            EXPECT_NE(manualOptions.find(caption), std::string::npos) << row.key << " item " << item;
+            EXPECT_NE(windowsReadme.find(caption), std::string::npos) << row.key << " item " << item;
+        }
     }
 }
 
