@@ -24,7 +24,7 @@ public:
     frmMenu(Forms& forms, Settings& settings, Form2& form2, frm_Version& version, std::function<void()> unloadForm1);
 
     bool Checked(OptionGroup group, int index) const;
-    // Puts the check mark on item index of the group; the other item keeps its own.
+    // Puts the check mark on item index of the group; the other items keep their own.
     void Check(OptionGroup group, int index);
 
     // The menu tree with every caption, separator and the current check marks.
