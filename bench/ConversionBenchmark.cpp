@@ -73,7 +73,7 @@ void FileToFile(benchmark::State& state, Path path)
     Reducer reducer;
     for (auto _ : state) {
         Load(state, *w, path, source);
-        ReduceToPalette(*w, path.form, reducer);
+        ReduceToPalette(*w, {path.form}, reducer);
         Write(state, *w, path, output);
     }
     SetRate(state, path);
@@ -94,7 +94,7 @@ void PassesAlone(benchmark::State& state, Path path)
     Reducer reducer;
     Load(state, *w, path, path.source().string());
     for (auto _ : state)
-        ReduceToPalette(*w, path.form, reducer);
+        ReduceToPalette(*w, {path.form}, reducer);
     SetRate(state, path);
 }
 
@@ -104,7 +104,7 @@ void WriteAlone(benchmark::State& state, Path path)
     auto w = std::make_unique<ConversionWorkspace>();
     Reducer reducer;
     Load(state, *w, path, path.source().string());
-    ReduceToPalette(*w, path.form, reducer);
+    ReduceToPalette(*w, {path.form}, reducer);
     const std::string output = OutputOf("written.bmp");
     const BITMAPINFOHEADER loaded = w->infoHeader;
     for (auto _ : state) {
@@ -153,7 +153,7 @@ void PassesByParts(benchmark::State& state)
     if (!LoadTrueColourSource(*w, source.string()))
         state.SkipWithError("load failed");
     for (auto _ : state)
-        ReduceToPalette(*w, TrueColourTo256, reducer);
+        ReduceToPalette(*w, {TrueColourTo256}, reducer);
     state.counters["MPixel/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * side * side / 1e6,
                                                     benchmark::Counter::kIsRate);
 }

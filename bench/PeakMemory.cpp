@@ -41,7 +41,7 @@ int main(int argc, char** argv)
     const long before = PeakKilobytes();
     const bool indexed = form == ReductionForm::IndexedTo16;
     bool ok = (indexed ? LoadIndexedSource(*w, source.string()) : LoadTrueColourSource(*w, source.string())).has_value();
-    ReduceToPalette(*w, form, reducer);
+    ReduceToPalette(*w, {form}, reducer);
     ok = ok && (form == ReductionForm::TrueColourTo256 ? WriteBitmap8(*w, output) : WriteBitmap4(*w, output)).has_value();
     const long after = PeakKilobytes();
     const double pixels = static_cast<double>(w->sourcePixels.size() + w->outputPixels.size()) / 1024.0;

@@ -10,7 +10,7 @@
 
 #include "core/BitmapFiles.h"
 #include "core/ConversionError.h"
-#include "core/LeadingNumber.h"
+#include "core/OptionGroups.h"
 #include "reduce/ReductionForm.h"
 
 #include <new>
@@ -46,7 +46,8 @@ bool EndsInBmp(std::string_view path)
 // time: nothing of the settings is kept in memory.
 int TrueColourTarget(DriverShell& shell)
 {
-    return LeadingNumber(shell.ReadSetting("Option", "Transcolor")) != 0 ? 16 : 256;
+    const OptionGroupRow& colours = RowOf(OptionGroup::mclor);
+    return ItemNamed(colours, shell.ReadSetting(std::string(colours.section), std::string(colours.key))) != 0 ? 16 : 256;
 }
 
 }  // namespace
@@ -154,7 +155,7 @@ FileOutcome ConversionDriver::ConvertTrueColour(const std::string& path, const s
     // events were processed takes effect here, though the name and the line
     // followed the earlier read.
     const ReductionForm form = TrueColourTarget(m_shell) == 16 ? ReductionForm::TrueColourTo16 : ReductionForm::TrueColourTo256;
-    ReduceToPalette(m_workspace, form, m_reducer);
+    ReduceToPalette(m_workspace, {.form = form}, m_reducer);
     if (const FileResult read = SourceReadWhole(m_workspace); !read) {
         m_shell.AddLogLine(ErrorLogLine(read.error(), FileNameOf(path)), LogSelection::ToTheNewLine);
         return FileOutcome::Failed;
@@ -177,7 +178,7 @@ FileOutcome ConversionDriver::ConvertIndexed(const std::string& path, const std:
         return FileOutcome::Failed;
     }
 
-    ReduceToPalette(m_workspace, ReductionForm::IndexedTo16, m_reducer);
+    ReduceToPalette(m_workspace, {.form = ReductionForm::IndexedTo16}, m_reducer);
     if (const FileResult read = SourceReadWhole(m_workspace); !read) {
         m_shell.AddLogLine(ErrorLogLine(read.error(), FileNameOf(path)), LogSelection::ToTheNewLine);
         return FileOutcome::Failed;

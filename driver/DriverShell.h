@@ -2,13 +2,11 @@
 // implements it; tests pass a fake that records every call.
 #pragma once
 
+#include "LogSelection.h"
+
 #include <string>
 
 namespace pirokel {
-
-// Where List1's selection goes when a line is added: to the new line, so that
-// the one-line strip shows it, or nowhere (it stays where it was).
-enum class LogSelection { ToTheNewLine, Unchanged };
 
 class DriverShell {
 public:

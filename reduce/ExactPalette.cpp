@@ -10,7 +10,7 @@
 // palette takes proves the whole picture overflows.
 #include "Passes.h"
 
-#include "FormTraits.h"
+#include "ReductionPathTraits.h"
 #include "RowBands.h"
 
 #include <algorithm>
@@ -68,7 +68,7 @@ struct BandColours {
 
 void CollectTrueColour(ConversionWorkspace& workspace, WorkerThreads& workers)
 {
-    const FormTraits traits = TraitsOf(ReductionForm::TrueColourTo256);
+    const ReductionPathTraits traits = TraitsOf(ReductionForm::TrueColourTo256);
     const std::int64_t width = workspace.infoHeader.biWidth;
     const std::int64_t height = workspace.infoHeader.biHeight;
     const std::int64_t sourceStride = SourceStride(workspace, traits);
@@ -173,7 +173,7 @@ void CollectTrueColour(ConversionWorkspace& workspace, WorkerThreads& workers)
 // source indices; the colours are then collected from that order.
 void CollectIndexed(ConversionWorkspace& workspace, WorkerThreads& workers)
 {
-    const FormTraits traits = TraitsOf(ReductionForm::IndexedTo16);
+    const ReductionPathTraits traits = TraitsOf(ReductionForm::IndexedTo16);
     const std::int64_t width = workspace.infoHeader.biWidth;
     const std::int64_t height = workspace.infoHeader.biHeight;
     const std::int64_t sourceStride = SourceStride(workspace, traits);

@@ -11,7 +11,7 @@
 // every pixel's index by its bin (row bands side by side).
 #include "Passes.h"
 
-#include "FormTraits.h"
+#include "ReductionPathTraits.h"
 #include "RowBands.h"
 
 #include <algorithm>
@@ -63,15 +63,17 @@ constexpr std::int64_t minimumDistancesPerPart = std::int64_t{1} << 17;
 // Decides every bin that occurs, in the order the walk meets their first
 // pixels: a winner's entry takes the exact colour of its first pixel, any
 // other bin the entry nearest to its corner among the palette as it stands.
-void DecideBins(ConversionWorkspace& workspace, const FormTraits& traits, WorkerThreads& workers, const BinFirstPixels& first)
+void DecideBins(ConversionWorkspace& workspace, const ReductionPathTraits& traits, WorkerThreads& workers, HistogramHandover handover)
 {
     const int paletteSize = traits.paletteSize;
     std::span<RGBQUAD> palette = TargetPalette(workspace, traits);
-    auto& binSlot = workspace.binSlot;
+    BinSlots& bins = handover.bins;
+    const BinFirstPixels& first = handover.firstPixels;
 
     const std::span<const std::int16_t> met(first.metInOrder.data(), static_cast<std::size_t>(first.metCount));
 
-    auto isWinner = [&](int key) { return binSlot[static_cast<std::size_t>(key)] < 2 * paletteSize; };
+    // Every bin is undecided until the last loop below: a winner or a loser.
+    auto isWinner = [&](int key) { return bins.IsUndecidedWinner(key); };
     PaletteChannels corners;
     for (std::size_t e = 0; e < static_cast<std::size_t>(paletteSize); ++e)
         corners.Set(e, palette[e].rgbBlue, palette[e].rgbGreen, palette[e].rgbRed);
@@ -90,7 +92,7 @@ void DecideBins(ConversionWorkspace& workspace, const FormTraits& traits, Worker
             const int key = met[i];
             const BinFirstPixel& pixel = first.bins[static_cast<std::size_t>(key)];
             if (isWinner(key)) {
-                const auto entry = static_cast<std::size_t>(binSlot[static_cast<std::size_t>(key)] - paletteSize);
+                const auto entry = static_cast<std::size_t>(bins.WinnerPosition(key));
                 seen.Set(entry, pixel.blue, pixel.green, pixel.red);
                 if (i >= begin)
                     decided[i] = static_cast<std::int16_t>(entry);
@@ -101,16 +103,16 @@ void DecideBins(ConversionWorkspace& workspace, const FormTraits& traits, Worker
     });
 
     for (std::size_t i = 0; i < met.size(); ++i) {
-        const auto key = static_cast<std::size_t>(met[i]);
-        if (isWinner(met[i])) {
-            const BinFirstPixel& pixel = first.bins[key];
+        const int key = met[i];
+        if (isWinner(key)) {
+            const BinFirstPixel& pixel = first.bins[static_cast<std::size_t>(key)];
             SetColour(palette[static_cast<std::size_t>(decided[i])], pixel.blue, pixel.green, pixel.red);
         }
-        binSlot[key] = decided[i];
+        bins.SetDecided(key, decided[i]);
     }
 }
 
-void StoreIndices(ConversionWorkspace& workspace, const FormTraits& traits, WorkerThreads& workers)
+void StoreIndices(ConversionWorkspace& workspace, const ReductionPathTraits& traits, WorkerThreads& workers, const BinSlots& bins)
 {
     const std::int64_t width = workspace.infoHeader.biWidth;
     const std::int64_t height = workspace.infoHeader.biHeight;
@@ -124,10 +126,8 @@ void StoreIndices(ConversionWorkspace& workspace, const FormTraits& traits, Work
 
     // Every bin that occurs is decided now; bins that do not occur are never looked up.
     std::array<std::uint8_t, 4096> indexOfBin{};
-    for (int key = 0; key < traits.binCount; ++key) {
-        const int slot = workspace.binSlot[static_cast<std::size_t>(key)];
-        indexOfBin[static_cast<std::size_t>(key)] = slot < traits.paletteSize ? static_cast<std::uint8_t>(slot) : 0;
-    }
+    for (int key = 0; key < traits.binCount; ++key)
+        indexOfBin[static_cast<std::size_t>(key)] = bins.IsDecided(key) ? static_cast<std::uint8_t>(bins.DecidedEntry(key)) : 0;
     std::array<std::uint8_t, 256> indexOfSource{};
     if (traits.indexedSource)
         for (std::size_t i = 0; i < 256; ++i) {
@@ -161,11 +161,11 @@ void StoreIndices(ConversionWorkspace& workspace, const FormTraits& traits, Work
 }  // namespace
 
 void MapToPalette(ConversionWorkspace& workspace, ReductionForm form, WorkerThreads& workers,
-                  const BinFirstPixels& firstPixels)
+                  HistogramHandover handover)
 {
-    const FormTraits traits = TraitsOf(form);
-    DecideBins(workspace, traits, workers, firstPixels);
-    StoreIndices(workspace, traits, workers);
+    const ReductionPathTraits traits = TraitsOf(form);
+    DecideBins(workspace, traits, workers, handover);
+    StoreIndices(workspace, traits, workers, handover.bins);
 }
 
 }  // namespace pirokel

@@ -9,7 +9,7 @@
 #include "Passes.h"
 
 #include "ExchangeSelection.h"
-#include "FormTraits.h"
+#include "ReductionPathTraits.h"
 #include "RowBands.h"
 
 #include <algorithm>
@@ -115,7 +115,7 @@ void CountBand(const std::uint8_t* source, std::int64_t stride, std::int64_t wid
     }
 }
 
-void WalkTrueColour(ConversionWorkspace& workspace, const FormTraits& traits, WorkerThreads& workers, Histogram& histogram,
+void WalkTrueColour(ConversionWorkspace& workspace, const ReductionPathTraits& traits, WorkerThreads& workers, Histogram& histogram,
                     BinFirstPixels& first)
 {
     const std::int64_t width = workspace.infoHeader.biWidth;
@@ -141,7 +141,7 @@ void WalkTrueColour(ConversionWorkspace& workspace, const FormTraits& traits, Wo
 // sample of the picture that the mapping pass does not share (it maps every
 // pixel), so colours only in skipped columns get no count of their own. First
 // pixels are noted over every column, since the mapping meets them all.
-void WalkIndexed(ConversionWorkspace& workspace, const FormTraits& traits, WorkerThreads& workers, Histogram& histogram,
+void WalkIndexed(ConversionWorkspace& workspace, const ReductionPathTraits& traits, WorkerThreads& workers, Histogram& histogram,
                  BinFirstPixels& first)
 {
     const std::int64_t width = workspace.infoHeader.biWidth;
@@ -197,13 +197,14 @@ void WalkIndexed(ConversionWorkspace& workspace, const FormTraits& traits, Worke
 
 }  // namespace
 
-void BuildPopularPalette(ConversionWorkspace& workspace, ReductionForm form, WorkerThreads& workers,
-                         BinFirstPixels& firstPixels)
+HistogramHandover BuildPopularPalette(ConversionWorkspace& workspace, ReductionForm form, WorkerThreads& workers,
+                                      BinFirstPixels& firstPixels)
 {
-    const FormTraits traits = TraitsOf(form);
+    const ReductionPathTraits traits = TraitsOf(form);
     const int binCount = traits.binCount;
     const int paletteSize = traits.paletteSize;
     auto& histogram = workspace.histogram;
+    BinSlots bins(workspace.binSlot, paletteSize);
 
     // The walks leave every bin's count in its own record.
     if (traits.indexedSource)
@@ -213,7 +214,7 @@ void BuildPopularPalette(ConversionWorkspace& workspace, ReductionForm form, Wor
 
     for (int k = 0; k < binCount; ++k) {
         histogram[static_cast<std::size_t>(k)].key = static_cast<std::int16_t>(k);
-        workspace.binSlot[static_cast<std::size_t>(k)] = static_cast<std::int16_t>(2 * paletteSize);
+        bins.SetUndecidedLoser(k);
     }
 
     // Records 0..P-1 now hold the winners in palette order, as the exchange
@@ -221,14 +222,14 @@ void BuildPopularPalette(ConversionWorkspace& workspace, ReductionForm form, Wor
     // only the winners and binSlot are read after this pass.
     SelectByExchanges(std::span(histogram).first(static_cast<std::size_t>(binCount)), paletteSize);
     for (int i = 0; i < paletteSize; ++i)
-        workspace.binSlot[static_cast<std::size_t>(histogram[static_cast<std::size_t>(i)].key)] =
-            static_cast<std::int16_t>(paletteSize + i);
+        bins.SetUndecidedWinner(histogram[static_cast<std::size_t>(i)].key, i);
 
     std::span<RGBQUAD> palette = TargetPalette(workspace, traits);
     for (int i = 0; i < paletteSize; ++i) {
         const RGBQUAD corner = CornerColour(traits, histogram[static_cast<std::size_t>(i)].key);
         SetColour(palette[static_cast<std::size_t>(i)], corner.rgbBlue, corner.rgbGreen, corner.rgbRed);
     }
+    return {bins, firstPixels};
 }
 
 }  // namespace pirokel

@@ -12,8 +12,9 @@ int ExactPassLimit(ReductionForm form)
 
 }  // namespace
 
-void ReduceToPalette(ConversionWorkspace& workspace, ReductionForm form, Reducer& reducer)
+void ReduceToPalette(ConversionWorkspace& workspace, const ReductionRequest& request, Reducer& reducer)
 {
+    const ReductionForm form = request.form;
     if (form != ReductionForm::TrueColourTo16) {
         CollectExactPalette(workspace, form, reducer.workers);
         // With no more colours than the palette takes, the exact pass's
@@ -21,8 +22,15 @@ void ReduceToPalette(ConversionWorkspace& workspace, ReductionForm form, Reducer
         if (workspace.colourCount <= ExactPassLimit(form))
             return;
     }
-    BuildPopularPalette(workspace, form, reducer.workers, *reducer.firstPixels);
-    MapToPalette(workspace, form, reducer.workers, *reducer.firstPixels);
+    switch (request.palette) {
+    case PalettePass::Histogram: {
+        const HistogramHandover handover = BuildPopularPalette(workspace, form, reducer.workers, *reducer.firstPixels);
+        switch (request.mapping) {
+        case MappingPass::CachedNearest: MapToPalette(workspace, form, reducer.workers, handover); break;
+        }
+        break;
+    }
+    }
 }
 
 }  // namespace pirokel

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "Passes.h"
-#include "ReductionForm.h"
+#include "ReductionRequest.h"
 #include "WorkerThreads.h"
 
 #include "core/ConversionWorkspace.h"
@@ -24,10 +24,10 @@ struct Reducer {
     std::unique_ptr<BinFirstPixels> firstPixels = std::make_unique<BinFirstPixels>();
 };
 
-// Reduces the loaded source to the palette of form, leaving the palette and
-// outputPixels for the writer: the exact pass (TrueColourTo16 has none), and,
-// when its colours overflow the palette or there is no exact pass, the
-// popularity and mapping passes.
-void ReduceToPalette(ConversionWorkspace& workspace, ReductionForm form, Reducer& reducer);
+// Reduces the loaded source to the palette of the request's form, leaving the
+// palette and outputPixels for the writer: the exact pass (TrueColourTo16 has
+// none), and, when its colours overflow the palette or there is no exact
+// pass, the request's palette pass and then its mapping pass.
+void ReduceToPalette(ConversionWorkspace& workspace, const ReductionRequest& request, Reducer& reducer);
 
 }  // namespace pirokel

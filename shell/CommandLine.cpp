@@ -2,7 +2,35 @@
 
 #include "FormDesign.h"
 
+#include "core/OptionGroups.h"
+
+#include <algorithm>
+
 namespace pirokel {
+namespace {
+
+enum class Language { Japanese, English };
+
+// One line a row of the option table: its section and key, what it chooses,
+// and each item's number and caption.
+std::string OptionLines(Language language)
+{
+    std::size_t keyWidth = 0;
+    for (const OptionGroupRow& row : optionGroups)
+        keyWidth = std::max(keyWidth, row.section.size() + row.key.size());
+    std::string lines;
+    for (const OptionGroupRow& row : optionGroups) {
+        lines += "  [" + std::string(row.section) + "] " + std::string(row.key);
+        lines.append(keyWidth - row.section.size() - row.key.size() + 2, ' ');
+        lines += std::string(language == Language::English ? row.summary : row.menuCaption) + ":";
+        for (int item = 0; item < row.ItemCount(); ++item)
+            lines += (item == 0 ? " " : " / ") + ItemValue(item) + " " + std::string(row.captions[static_cast<std::size_t>(item)]);
+        lines += "\n";
+    }
+    return lines;
+}
+
+}  // namespace
 
 std::vector<std::string> SplitCommandLine(std::string_view argumentText)
 {
@@ -93,6 +121,8 @@ std::string HelpText(ProgramPlatform platform, std::string_view settingsFile)
                     : "引数はそれぞれそのまま一つのパスです。\n";
     text += "名前が「BMP」で終わらない(大文字小文字は問いません)パスは変換しません。\n"
             "設定ファイル: " + file + "\n"
+            "設定ファイルの項目(メニューで選べます):\n" +
+            OptionLines(Language::Japanese) +
             "終了ステータス:\n"
             "  0  すべてのパスを変換した(または規則により飛ばした)\n"
             "  1  読み込めないか書き込めないファイルがあった\n";
@@ -114,6 +144,8 @@ std::string HelpText(ProgramPlatform platform, std::string_view settingsFile)
                     : "Each argument is one path, exactly as given.\n";
     text += "A path whose name does not end in \"BMP\" (in any case) is not converted.\n"
             "Settings file: " + file + "\n"
+            "Its options (chosen in the menu):\n" +
+            OptionLines(Language::English) +
             "Exit status:\n"
             "  0  every path converted (or passed over by rule)\n"
             "  1  a file could not be read or written\n";

@@ -5,6 +5,7 @@
 #include "WindowShaping.h"
 
 #include "core/LeadingNumber.h"
+#include "core/OptionGroups.h"
 
 #include <algorithm>
 #include <charconv>
@@ -28,18 +29,6 @@ std::string SingleText(float value)
     char text[64];
     const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
     return std::string(text, result.ptr);
-}
-
-// The item an option value names. Transcolor marks "16色" for any non-zero
-// number, as the conversion reads it; FileName and FileInf mark item 1 only
-// when the value names exactly item 1, so no stray value selects overwriting.
-// A value that names no item thus still leaves its group with one mark.
-int ItemNamed(OptionGroup group, const std::string& value)
-{
-    const double number = LeadingNumber(value);
-    if (group == OptionGroup::mclor)
-        return number != 0 ? 1 : 0;
-    return RoundToItemNumber(number) == 1 ? 1 : 0;
 }
 
 }  // namespace
@@ -67,9 +56,8 @@ void Form1::Load(const std::optional<std::vector<std::string>>& commandLinePaths
     m_forms.Move(FormId::Form1, placed.left, placed.top);
     m_forms.Show(FormId::Form1, ShowMode::Modeless);
 
-    RestoreOption("Transcolor", OptionGroup::mclor);
-    RestoreOption("FileName", OptionGroup::mf);
-    RestoreOption("FileInf", OptionGroup::mo);
+    for (const OptionGroupRow& row : optionGroups)
+        RestoreOption(row);
 
     LoadRegionData(m_regionData);
     SizeWindow(m_forms, FormId::Form1);
@@ -84,15 +72,18 @@ void Form1::Load(const std::optional<std::vector<std::string>>& commandLinePaths
     m_forms.EndProgram(m_run.AnyFileFailed() ? exitFileFailed : exitSuccess);
 }
 
-void Form1::RestoreOption(const char* key, OptionGroup group)
+// A value that names no item still leaves its group with one mark (the rules
+// are the rows' own: core/OptionGroups.h).
+void Form1::RestoreOption(const OptionGroupRow& row)
 {
-    const std::string value = m_settings.ReadSetting("Option", key);
+    const std::string section(row.section), key(row.key);
+    const std::string value = m_settings.ReadSetting(section, key);
     if (value.empty()) {
-        m_settings.WriteSetting("Option", key, "0");
-        m_menu.Check(group, 0);
+        m_settings.WriteSetting(section, key, ItemValue(0));
+        m_menu.Check(row.group, 0);
         return;
     }
-    m_menu.Check(group, ItemNamed(group, value));
+    m_menu.Check(row.group, ItemNamed(row, value));
 }
 
 void Form1::Unload()

@@ -1,6 +1,6 @@
 // Form1, the start form and main window: the caption-less disc out of the
 // taskbar. Its Load is the program's start-up: it restores its position and
-// the three options, shapes itself, and with paths from the command line it
+// the options, shapes itself, and with paths from the command line it
 // converts them and ends the program. Otherwise it waits: a drop starts a
 // conversion run, the left button drags the disc, the right button opens the
 // popup menu, and closing it saves its position.
@@ -17,6 +17,7 @@
 #include "frm_Version.h"
 
 #include "core/ConversionWorkspace.h"
+#include "core/OptionGroups.h"
 
 #include <functional>
 #include <optional>
@@ -52,7 +53,7 @@ public:
     ConversionRun& Run() { return m_run; }
 
 private:
-    void RestoreOption(const char* key, OptionGroup group);
+    void RestoreOption(const OptionGroupRow& row);
     void WritePosition();
 
     Forms& m_forms;

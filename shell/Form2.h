@@ -9,7 +9,7 @@
 
 #include "Forms.h"
 
-#include "driver/DriverShell.h"
+#include "driver/LogSelection.h"
 
 #include <ostream>
 #include <string>

@@ -7,8 +7,11 @@
 // per pixel at 96 dots per inch).
 #pragma once
 
+#include "core/OptionGroups.h"
+
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace pirokel {
@@ -63,11 +66,12 @@ struct PixelRectangle {
     friend bool operator==(const PixelRectangle&, const PixelRectangle&) = default;
 };
 
-// The menu groups and single items of the popup menu that run a handler.
-enum class MenuHandler { mclor, mf, mo, mver, mend };
+// The single items of the popup menu that run a handler of their own; the
+// items of an option group (core/OptionGroups.h) share their group's.
+enum class MenuCommand { mver, mend };
 
 struct MenuPick {
-    MenuHandler handler = MenuHandler::mver;
+    std::variant<OptionGroup, MenuCommand> handler = MenuCommand::mver;
     int index = 0;  // the item's index within its group; 0 for single items
     friend bool operator==(const MenuPick&, const MenuPick&) = default;
 };

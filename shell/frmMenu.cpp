@@ -2,16 +2,13 @@
 
 #include "ExitStatus.h"
 
+#include <stdexcept>
 #include <string>
 #include <utility>
+#include <variant>
 
 namespace pirokel {
 namespace {
-
-std::string IndexText(int index)
-{
-    return index != 0 ? "1" : "0";
-}
 
 MenuItem Separator(std::string name)
 {
@@ -29,47 +26,44 @@ frmMenu::frmMenu(Forms& forms, Settings& settings, Form2& form2, frm_Version& ve
 {
 }
 
-std::array<bool, 2>& frmMenu::Marks(OptionGroup group)
+frmMenu::GroupMarks& frmMenu::Marks(OptionGroup group)
 {
     return m_marks[static_cast<std::size_t>(group)];
 }
 
-const std::array<bool, 2>& frmMenu::Marks(OptionGroup group) const
+const frmMenu::GroupMarks& frmMenu::Marks(OptionGroup group) const
 {
     return m_marks[static_cast<std::size_t>(group)];
 }
 
 bool frmMenu::Checked(OptionGroup group, int index) const
 {
-    return Marks(group).at(static_cast<std::size_t>(index));
+    if (index < 0 || index >= RowOf(group).ItemCount())
+        throw std::out_of_range("frmMenu::Checked: no such item");
+    return Marks(group)[static_cast<std::size_t>(index)];
 }
 
 void frmMenu::Check(OptionGroup group, int index)
 {
-    Marks(group).at(static_cast<std::size_t>(index)) = true;
+    if (index < 0 || index >= RowOf(group).ItemCount())
+        throw std::out_of_range("frmMenu::Check: no such item");
+    Marks(group)[static_cast<std::size_t>(index)] = true;
 }
 
 MenuItem frmMenu::mpop() const
 {
-    auto item = [&](std::string name, std::string caption, MenuHandler handler, OptionGroup group, int index) {
-        return MenuItem{std::move(name), std::move(caption), MenuPick{handler, index}, Checked(group, index), {}};
-    };
     MenuItem root{"mpop", "mpop", std::nullopt, false, {}};
-    root.children = {
-        {"mcl", "減色", std::nullopt, false,
-         {item("mclor", "256色", MenuHandler::mclor, OptionGroup::mclor, 0),
-          item("mclor", "16色", MenuHandler::mclor, OptionGroup::mclor, 1)}},
-        {"mofn", "出力ファイル名", std::nullopt, false,
-         {item("mf", "後ろに色数を付加して作成", MenuHandler::mf, OptionGroup::mf, 0),
-          item("mf", "元のファイルを上書き", MenuHandler::mf, OptionGroup::mf, 1)}},
-        {"mol", "出力結果", std::nullopt, false,
-         {item("mo", "結果を表示しない", MenuHandler::mo, OptionGroup::mo, 0),
-          item("mo", "結果を表示する", MenuHandler::mo, OptionGroup::mo, 1)}},
-        Separator("sep11"),
-        {"mver", "バージョン情報", MenuPick{MenuHandler::mver, 0}, false, {}},
-        Separator("sep001"),
-        {"mend", "終了", MenuPick{MenuHandler::mend, 0}, false, {}},
-    };
+    for (const OptionGroupRow& row : optionGroups) {
+        MenuItem submenu{std::string(row.menuName), std::string(row.menuCaption), std::nullopt, false, {}};
+        for (int index = 0; index < row.ItemCount(); ++index)
+            submenu.children.push_back({std::string(row.name), std::string(row.captions[static_cast<std::size_t>(index)]),
+                                        MenuPick{row.group, index}, Checked(row.group, index), {}});
+        root.children.push_back(std::move(submenu));
+    }
+    root.children.push_back(Separator("sep11"));
+    root.children.push_back({"mver", "バージョン情報", MenuPick{MenuCommand::mver, 0}, false, {}});
+    root.children.push_back(Separator("sep001"));
+    root.children.push_back({"mend", "終了", MenuPick{MenuCommand::mend, 0}, false, {}});
     return root;
 }
 
@@ -81,36 +75,27 @@ void frmMenu::Popup(const std::optional<TwipsPoint>& at)
 
 void frmMenu::Click(const MenuPick& pick)
 {
-    switch (pick.handler) {
-    case MenuHandler::mclor: mclorClick(pick.index); break;
-    case MenuHandler::mf: mfClick(pick.index); break;
-    case MenuHandler::mo: moClick(pick.index); break;
-    case MenuHandler::mver: mverClick(); break;
-    case MenuHandler::mend: mendClick(); break;
+    if (const auto* group = std::get_if<OptionGroup>(&pick.handler)) {
+        OptionClick(*group, pick.index);
+        return;
+    }
+    switch (std::get<MenuCommand>(pick.handler)) {
+    case MenuCommand::mver: mverClick(); break;
+    case MenuCommand::mend: mendClick(); break;
     }
 }
 
-void frmMenu::mclorClick(int index)
+void frmMenu::OptionClick(OptionGroup group, int index)
 {
-    auto& marks = Marks(OptionGroup::mclor);
-    marks = {false, false};
-    m_settings.WriteSetting("Option", "Transcolor", IndexText(index));
-    marks[index != 0 ? 1 : 0] = true;
-}
-
-void frmMenu::mfClick(int index)
-{
-    Marks(OptionGroup::mf) = {index == 0, index != 0};
-    m_settings.WriteSetting("Option", "FileName", IndexText(index));
-}
-
-void frmMenu::moClick(int index)
-{
+    const OptionGroupRow& row = RowOf(group);
+    const int item = ItemPicked(row, index);
+    GroupMarks& marks = Marks(group);
+    marks = {};
+    marks[static_cast<std::size_t>(item)] = true;
     // Showing the log is left to the next run; hiding it closes a shown strip now.
-    Marks(OptionGroup::mo) = {index == 0, index != 0};
-    if (index == 0 && m_form2.Visible())
+    if (group == OptionGroup::mo && item == 0 && m_form2.Visible())
         m_form2.Unload();
-    m_settings.WriteSetting("Option", "FileInf", IndexText(index));
+    m_settings.WriteSetting(std::string(row.section), std::string(row.key), ItemValue(item));
 }
 
 void frmMenu::mverClick()

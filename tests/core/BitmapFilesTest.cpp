@@ -66,7 +66,7 @@ TEST_F(BitmapFiles, FiveByThreeGivesTheExpectedSizesAndZeroPadding)
     ASSERT_TRUE(LoadTrueColourSource(*w, source));
     EXPECT_EQ(w->sourcePixels.size(), 48u);
 
-    ReduceToPalette(*w, TrueColourTo256, reducer);
+    ReduceToPalette(*w, {TrueColourTo256}, reducer);
     ASSERT_TRUE(WriteBitmap8(*w, (directory / "a256.bmp").string()));
     const Bytes eight = ReadFile(directory / "a256.bmp");
     ASSERT_EQ(eight.size(), 1102u);
@@ -80,7 +80,7 @@ TEST_F(BitmapFiles, FiveByThreeGivesTheExpectedSizesAndZeroPadding)
             EXPECT_EQ(eight[static_cast<std::size_t>(1078 + row * 8 + pad)], 0) << row;
 
     PutTrueColour(*w, picture);
-    ReduceToPalette(*w, TrueColourTo16, reducer);
+    ReduceToPalette(*w, {TrueColourTo16}, reducer);
     ASSERT_TRUE(WriteBitmap4(*w, (directory / "a16.bmp").string()));
     const Bytes four = ReadFile(directory / "a16.bmp");
     ASSERT_EQ(four.size(), 130u);
@@ -97,10 +97,10 @@ TEST_F(BitmapFiles, OnePixelFilesAreShortestPossible)
 {
     const std::string source = Put("one.bmp", TrueColourBmp(MakePicture(1, 1, {9, 9, 9})));
     ASSERT_TRUE(LoadTrueColourSource(*w, source));
-    ReduceToPalette(*w, TrueColourTo256, reducer);
+    ReduceToPalette(*w, {TrueColourTo256}, reducer);
     ASSERT_TRUE(WriteBitmap8(*w, (directory / "8.bmp").string()));
     EXPECT_EQ(fs::file_size(directory / "8.bmp"), 1082u);
-    ReduceToPalette(*w, TrueColourTo16, reducer);
+    ReduceToPalette(*w, {TrueColourTo16}, reducer);
     ASSERT_TRUE(WriteBitmap4(*w, (directory / "4.bmp").string()));
     EXPECT_EQ(fs::file_size(directory / "4.bmp"), 122u);
 }
@@ -117,7 +117,7 @@ TEST_F(BitmapFiles, KeptFieldsAndColourCountsThatDescribeTheWrittenTable)
         WriteU32(bytes, 14 + 36, row.clrImportant);
         const std::string source = Put("p.bmp", bytes);
         ASSERT_TRUE(LoadIndexedSource(*w, source));
-        ReduceToPalette(*w, IndexedTo16, reducer);
+        ReduceToPalette(*w, {IndexedTo16}, reducer);
         ASSERT_TRUE(WriteBitmap4(*w, (directory / "p16.bmp").string()));
         const Bytes out = ReadFile(directory / "p16.bmp");
         EXPECT_EQ(out[14 + 24], 0x13);
@@ -140,7 +140,7 @@ TEST_F(BitmapFiles, ColourTableOfAnIndexedSourceCarriesIntoALaterFile)
     Picture picture = MakePicture(2, 1, {10, 20, 30});
     picture.at(1, 0) = {0, 255, 7};  // entry 0's colour
     ASSERT_TRUE(LoadTrueColourSource(*w, Put("t.bmp", TrueColourBmp(picture))));
-    ReduceToPalette(*w, TrueColourTo256, reducer);
+    ReduceToPalette(*w, {TrueColourTo256}, reducer);
     ASSERT_TRUE(WriteBitmap8(*w, (directory / "t256.bmp").string()));
     const Bytes out = ReadFile(directory / "t256.bmp");
     auto entry = [&](std::size_t i) { return Quad(out[54 + 4 * i + 2], out[54 + 4 * i + 1], out[54 + 4 * i], out[54 + 4 * i + 3]); };
@@ -189,7 +189,7 @@ TEST_F(BitmapFiles, MappedSourceCutShortWhileConvertedIsNotReadWhole)
         ASSERT_TRUE(w->sourcePixels.IsMapped());
         EXPECT_TRUE(SourceReadWhole(*w));
         fs::resize_file(source, row.cutTo);
-        ReduceToPalette(*w, row.form, reducer);
+        ReduceToPalette(*w, {row.form}, reducer);
         if (row.writtenAgain)
             WriteFile(source, row.bytes);
         const FileResult read = SourceReadWhole(*w);
@@ -197,7 +197,7 @@ TEST_F(BitmapFiles, MappedSourceCutShortWhileConvertedIsNotReadWhole)
         EXPECT_EQ(read.error(), ConversionError::ReadFailed);
 
         ASSERT_TRUE(LoadTrueColourSource(*w, Put("whole.bmp", TrueColourBmp(photo))));
-        ReduceToPalette(*w, TrueColourTo256, reducer);
+        ReduceToPalette(*w, {TrueColourTo256}, reducer);
         EXPECT_TRUE(SourceReadWhole(*w));
     }
 }
@@ -205,7 +205,7 @@ TEST_F(BitmapFiles, MappedSourceCutShortWhileConvertedIsNotReadWhole)
 TEST_F(BitmapFiles, FirstFileAfterStartWritesUnusedEntriesAsZero)
 {
     ASSERT_TRUE(LoadTrueColourSource(*w, Put("t.bmp", TrueColourBmp(MakePicture(1, 1, {10, 20, 30})))));
-    ReduceToPalette(*w, TrueColourTo256, reducer);
+    ReduceToPalette(*w, {TrueColourTo256}, reducer);
     ASSERT_TRUE(WriteBitmap8(*w, (directory / "o.bmp").string()));
     const Bytes out = ReadFile(directory / "o.bmp");
     for (std::size_t i = 54 + 8; i < 1078; ++i)
@@ -229,7 +229,7 @@ TEST_F(BitmapFiles, WritingReplacesALongerOldFileWhole)
 {
     const std::string output = Put("old.bmp", Bytes(5000, 0xEE));
     ASSERT_TRUE(LoadTrueColourSource(*w, Put("s.bmp", TrueColourBmp(MakePicture(2, 2, {1, 1, 1})))));
-    ReduceToPalette(*w, TrueColourTo256, reducer);
+    ReduceToPalette(*w, {TrueColourTo256}, reducer);
     ASSERT_TRUE(WriteBitmap8(*w, output));
     EXPECT_EQ(fs::file_size(output), 1078u + 8u);
 }
@@ -239,7 +239,7 @@ TEST_F(BitmapFiles, OverwritingTheSourceGivesTheNewFileOnly)
     const std::string source = Put("s.bmp", TrueColourBmp(MakePicture(7, 5, {1, 200, 1})));
     w->sourcePath = source;
     ASSERT_TRUE(LoadTrueColourSource(*w, source));
-    ReduceToPalette(*w, TrueColourTo256, reducer);
+    ReduceToPalette(*w, {TrueColourTo256}, reducer);
     ASSERT_TRUE(WriteBitmap8(*w, source));
     const Bytes out = ReadFile(source);
     EXPECT_EQ(out.size(), 1078u + 8u * 5u);
@@ -275,7 +275,7 @@ TEST_F(BitmapFiles, FailedWriteLeavesTheSourceAndNoTemporary)
     const Bytes original = TrueColourBmp(MakePicture(40, 40, {1, 1, 1}));
     const std::string source = Put("s.bmp", original);
     ASSERT_TRUE(LoadTrueColourSource(*w, source));
-    ReduceToPalette(*w, TrueColourTo256, reducer);
+    ReduceToPalette(*w, {TrueColourTo256}, reducer);
     FileResult result;
     {
         FileSizeLimit limit(1500);
@@ -291,7 +291,7 @@ TEST_F(BitmapFiles, OutputPathTakenByADirectoryFailsAndLeavesNoTemporary)
 {
     fs::create_directory(directory / "taken.bmp");
     ASSERT_TRUE(LoadTrueColourSource(*w, Put("s.bmp", TrueColourBmp(MakePicture(2, 2, {1, 1, 1})))));
-    ReduceToPalette(*w, TrueColourTo256, reducer);
+    ReduceToPalette(*w, {TrueColourTo256}, reducer);
     const auto result = WriteBitmap8(*w, (directory / "taken.bmp").string());
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), ConversionError::WriteFailed);

@@ -121,7 +121,7 @@ TEST(EngineMatchesReference, SequencesOfFilesGiveIdenticalWorkspacesWithOneWorke
                 FillTrueColour(*engine, c.width, c.height, c.style, pictureRandom, c.colours);
                 FillTrueColour(*reference, c.width, c.height, c.style, copy, c.colours);
             }
-            ReduceToPalette(*engine, c.form, reducer);
+            ReduceToPalette(*engine, {c.form}, reducer);
             ReferenceReduceToPalette(*reference, c.form);
             winners = WinnersAfter(c.form, *reference, winners);
             ExpectSameWorkspace(*engine, *reference, winners, file);
@@ -140,7 +140,7 @@ TEST(EngineMatchesReference, IndexedSourceWithFewColoursInManyBands)
         std::mt19937 a(random()), b = a;
         FillIndexed(*engine, 1500, 500, a, used, false);
         FillIndexed(*reference, 1500, 500, b, used, false);
-        ReduceToPalette(*engine, ReductionForm::IndexedTo16, reducer);
+        ReduceToPalette(*engine, {ReductionForm::IndexedTo16}, reducer);
         ReferenceReduceToPalette(*reference, ReductionForm::IndexedTo16);
         ExpectSameWorkspace(*engine, *reference, WinnersAfter(ReductionForm::IndexedTo16, *reference, 0), used);
     }

@@ -88,12 +88,12 @@ TEST_F(IndependentDecoder, TrueColourOutputsDecodeToThePicture)
         WriteFile(source, TrueColourBmp(picture));
 
         ASSERT_TRUE(LoadTrueColourSource(*w, source));
-        ReduceToPalette(*w, TrueColourTo256, reducer);
+        ReduceToPalette(*w, {TrueColourTo256}, reducer);
         ASSERT_TRUE(WriteBitmap8(*w, (directory / "s256.bmp").string()));
         EXPECT_EQ(DecodeWithImageMagick(*convert, directory / "s256.bmp", directory / "a.rgb"), picture.pixels);
 
         ASSERT_TRUE(LoadTrueColourSource(*w, source));
-        ReduceToPalette(*w, TrueColourTo16, reducer);
+        ReduceToPalette(*w, {TrueColourTo16}, reducer);
         ASSERT_TRUE(WriteBitmap4(*w, (directory / "s16.bmp").string()));
         EXPECT_EQ(DecodeWithImageMagick(*convert, directory / "s16.bmp", directory / "b.rgb"), picture.pixels);
     }
@@ -117,7 +117,7 @@ TEST_F(IndependentDecoder, IndexedOutputsDecodeToThePicture)
         const std::string source = (directory / "i.bmp").string();
         WriteFile(source, IndexedBmp(width, 8, table, indices));
         ASSERT_TRUE(LoadIndexedSource(*w, source));
-        ReduceToPalette(*w, IndexedTo16, reducer);
+        ReduceToPalette(*w, {IndexedTo16}, reducer);
         ASSERT_GT(w->colourCount, 15) << "the popularity and mapping passes ran";
         ASSERT_TRUE(WriteBitmap4(*w, (directory / "i16.bmp").string()));
         ExpectPixelsDecodeToTheirEntries(*convert, directory / "i16.bmp", width, 8, directory / "i.rgb");
@@ -149,7 +149,7 @@ TEST_F(IndependentDecoder, RunLengthFileWrittenByImageMagickConvertsToAFileItRea
     ASSERT_TRUE(LoadIndexedSource(*w, (runLengthFolder / "picture.bmp").string()));
     const int width = w->infoHeader.biWidth;
     const int height = w->infoHeader.biHeight;
-    ReduceToPalette(*w, IndexedTo16, reducer);
+    ReduceToPalette(*w, {IndexedTo16}, reducer);
     ASSERT_GT(w->colourCount, 15) << "the popularity and mapping passes ran";
     ASSERT_TRUE(WriteBitmap4(*w, (directory / "picture16.bmp").string()));
     ExpectPixelsDecodeToTheirEntries(*convert, directory / "picture16.bmp", width, height, directory / "picture16.rgb");

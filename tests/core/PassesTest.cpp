@@ -152,13 +152,19 @@ TEST(PopularPalette, TiesFallAsTheExchangesLeaveThem)
     for (int x = 0; x < 7; ++x)
         picture.at(x, 0) = colours[x];
     PutTrueColour(*w, picture);
-    BuildPopularPalette(*w, TrueColourTo256, reducer.workers, *reducer.firstPixels);
+    const HistogramHandover handover = BuildPopularPalette(*w, TrueColourTo256, reducer.workers, *reducer.firstPixels);
     EXPECT_EQ(KeysAtPositions(*w, 3), (std::vector<int>{2, 1, 0}));
     EXPECT_EQ(w->binSlot[2], 256);
     EXPECT_EQ(w->binSlot[1], 257);
     EXPECT_EQ(w->binSlot[0], 258);
     EXPECT_EQ(w->binSlot[200], 256 + 200);  // an empty bin that won position 200
     EXPECT_EQ(w->binSlot[4095], 512);
+    // The same states as the mapping pass reads them.
+    EXPECT_TRUE(handover.bins.IsUndecidedWinner(0));
+    EXPECT_EQ(handover.bins.WinnerPosition(0), 2);
+    EXPECT_EQ(handover.bins.WinnerPosition(200), 200);
+    EXPECT_FALSE(handover.bins.IsUndecidedWinner(4095));
+    EXPECT_FALSE(handover.bins.IsDecided(4095));
 }
 
 TEST(PopularPalette, FewerBinsThanEntriesFillWithEmptyBinsInExchangeOrder)
@@ -240,8 +246,8 @@ TEST(MapToPalette, FirstPixelOfAWinningBinFixesItsColour)
     picture.at(1, 0) = Rgb(207, 111, 63);
     picture.at(2, 0) = Rgb(200, 100, 50);
     PutTrueColour(*w, picture);
-    BuildPopularPalette(*w, TrueColourTo256, reducer.workers, *reducer.firstPixels);
-    MapToPalette(*w, TrueColourTo256, reducer.workers, *reducer.firstPixels);
+    const HistogramHandover handover = BuildPopularPalette(*w, TrueColourTo256, reducer.workers, *reducer.firstPixels);
+    MapToPalette(*w, TrueColourTo256, reducer.workers, handover);
     EXPECT_EQ(w->palette256[0], Quad(200, 100, 50));
     EXPECT_EQ(w->outputPixels[0], 0);
     EXPECT_EQ(w->outputPixels[1], 0);
@@ -265,12 +271,12 @@ TEST(MapToPalette, LosingBinKeepsTheEntryChosenAgainstCornerColours)
         for (int repeat = 0; repeat < 2 && x < 40; ++repeat)
             picture.at(x++, 0) = Rgb(32 * (bin % 7 + 1), 32 * (bin / 7 + 1), 0);
     PutTrueColour(*w, picture);
-    BuildPopularPalette(*w, TrueColourTo16, reducer.workers, *reducer.firstPixels);
+    const HistogramHandover handover = BuildPopularPalette(*w, TrueColourTo16, reducer.workers, *reducer.firstPixels);
     const int entryOfBin1 = w->binSlot[1] - 16;
     ASSERT_GE(entryOfBin1, 0);
     ASSERT_LT(entryOfBin1, 16);
     ASSERT_EQ(w->binSlot[2], 32);
-    MapToPalette(*w, TrueColourTo16, reducer.workers, *reducer.firstPixels);
+    MapToPalette(*w, TrueColourTo16, reducer.workers, handover);
     // Against corner (0,0,32) the loser's corner (0,0,64) is at distance 32²; the exact (0,31,63) is farther.
     EXPECT_EQ(w->binSlot[2], entryOfBin1);
     EXPECT_EQ(w->palette16[static_cast<std::size_t>(entryOfBin1)], Quad(0, 31, 63));
@@ -296,10 +302,10 @@ TEST(MapToPalette, MaskedMatchingAndLowestIndexOnTies)
         for (int repeat = 0; repeat < 3; ++repeat)
             picture.at(x++, 0) = c;
     PutTrueColour(*w, picture);
-    BuildPopularPalette(*w, TrueColourTo16, reducer.workers, *reducer.firstPixels);
+    const HistogramHandover handover = BuildPopularPalette(*w, TrueColourTo16, reducer.workers, *reducer.firstPixels);
     ASSERT_EQ(w->binSlot[0], 32);
     const int entryBlue = w->binSlot[2] - 16, entryGreen = w->binSlot[2 << 3] - 16;
-    MapToPalette(*w, TrueColourTo16, reducer.workers, *reducer.firstPixels);
+    MapToPalette(*w, TrueColourTo16, reducer.workers, handover);
     const int expected = std::min(entryBlue, entryGreen);
     EXPECT_EQ(w->outputPixels[0], expected * 16 + expected);
 }
@@ -311,8 +317,8 @@ TEST(MapToPalette, FewColoursInOneBinAllMapToItsEntry)
     Picture picture = MakePicture(3, 1, Rgb(31, 31, 31));
     picture.at(0, 0) = Rgb(0, 0, 0);
     PutTrueColour(*w, picture);
-    BuildPopularPalette(*w, TrueColourTo16, reducer.workers, *reducer.firstPixels);
-    MapToPalette(*w, TrueColourTo16, reducer.workers, *reducer.firstPixels);
+    const HistogramHandover handover = BuildPopularPalette(*w, TrueColourTo16, reducer.workers, *reducer.firstPixels);
+    MapToPalette(*w, TrueColourTo16, reducer.workers, handover);
     EXPECT_EQ(w->palette16[0], Quad(0, 0, 0));
     EXPECT_EQ(w->outputPixels[0], 0x00);
     EXPECT_EQ(w->outputPixels[1], 0x00);
@@ -323,8 +329,8 @@ TEST(MapToPalette, SingleColourTo16GivesZeroBytesAndTheExactColour)
     auto w = NewWorkspace();
     Reducer reducer;
     PutTrueColour(*w, MakePicture(5, 3, Rgb(200, 100, 50)));
-    BuildPopularPalette(*w, TrueColourTo16, reducer.workers, *reducer.firstPixels);
-    MapToPalette(*w, TrueColourTo16, reducer.workers, *reducer.firstPixels);
+    const HistogramHandover handover = BuildPopularPalette(*w, TrueColourTo16, reducer.workers, *reducer.firstPixels);
+    MapToPalette(*w, TrueColourTo16, reducer.workers, handover);
     ASSERT_EQ(w->outputPixels.size(), 12u);
     for (std::size_t i = 0; i < 12; ++i)
         EXPECT_EQ(w->outputPixels[i], 0) << i;
@@ -341,10 +347,10 @@ TEST(MapToPalette, IndexedFormRefinesAWinnerFromASkippedColumn)
     const std::vector<RGBQUAD> table = {Quad(255, 255, 255), Quad(0, 0, 0), Quad(0, 0, 40)};
     // Storage row: white, (0,0,40) in column 1, white.
     PutIndexed(*w, 3, 1, table, {0, 2, 0});
-    BuildPopularPalette(*w, IndexedTo16, reducer.workers, *reducer.firstPixels);
+    const HistogramHandover handover = BuildPopularPalette(*w, IndexedTo16, reducer.workers, *reducer.firstPixels);
     // White's bin 511 takes position 0 in exchange for bin 0; position 1 keeps bin 1.
     ASSERT_EQ(w->histogram[1].key, 1);  // bin 1 = blue 32..63
-    MapToPalette(*w, IndexedTo16, reducer.workers, *reducer.firstPixels);
+    MapToPalette(*w, IndexedTo16, reducer.workers, handover);
     EXPECT_EQ(w->palette16[1], Quad(0, 0, 40));
     EXPECT_EQ(w->outputPixels[0], 0x01);
     EXPECT_EQ(w->outputPixels[1], 0x00);

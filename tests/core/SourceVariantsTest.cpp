@@ -164,7 +164,7 @@ protected:
         const bool indexed = form == IndexedTo16;
         if (!(indexed ? LoadIndexedSource(*w, in) : LoadTrueColourSource(*w, in)))
             return {};
-        ReduceToPalette(*w, form, reducer);
+        ReduceToPalette(*w, {form}, reducer);
         if (!(form == TrueColourTo256 ? WriteBitmap8(*w, out) : WriteBitmap4(*w, out)))
             return {};
         Bytes written = ReadFile(out);

@@ -218,7 +218,7 @@ TEST_F(QtFormsTest, PicturesAreDrawnFromTheirShapesAtTheDevicePixelRatio)
         EXPECT_EQ(Mismatches(Rendered(image1, 2), DrawDisc(DiscState::Idle, 64)), 0) << "the About box's icon at 2";
         box->close();
     });
-    form1.Menu().Click({MenuHandler::mver, 0});
+    form1.Menu().Click({MenuCommand::mver, 0});
 }
 
 TEST_F(QtFormsTest, DropOfThreeFilesConvertsThemInOrderBetweenOneStartAndOneEndLine)
@@ -304,8 +304,8 @@ TEST_F(QtFormsTest, MenuHasItsCaptionsSeparatorsAndMarks)
     }
     EXPECT_EQ(items, (QStringList{"256色", "16色 ✓", "後ろに色数を付加して作成 ✓", "元のファイルを上書き", "結果を表示しない", "結果を表示する ✓"}));
     const QAction* sixteen = popup.Menu().actions()[0]->menu()->actions()[1];
-    EXPECT_EQ(popup.PickOf(sixteen), (MenuPick{MenuHandler::mclor, 1}));
-    EXPECT_EQ(popup.PickOf(popup.Menu().actions()[6]), (MenuPick{MenuHandler::mend, 0}));
+    EXPECT_EQ(popup.PickOf(sixteen), (MenuPick{OptionGroup::mclor, 1}));
+    EXPECT_EQ(popup.PickOf(popup.Menu().actions()[6]), (MenuPick{MenuCommand::mend, 0}));
     EXPECT_FALSE(popup.PickOf(popup.Menu().actions()[3]));
 }
 
@@ -500,7 +500,7 @@ TEST_F(QtFormsTest, EscapeClosesTheAboutBox)
         QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
         QApplication::sendEvent(box->focusWidget() != nullptr ? box->focusWidget() : box, &escape);
     });
-    form1.Menu().Click({MenuHandler::mver, 0});  // returns when the box is closed
+    form1.Menu().Click({MenuCommand::mver, 0});  // returns when the box is closed
     EXPECT_TRUE(opened);
     EXPECT_EQ(Window(FormId::frm_Version), nullptr);
 }
@@ -551,7 +551,7 @@ TEST_F(QtFormsTest, TextsUseProportionalJapaneseFacesAndNoAboutBoxLabelWrapsOrCl
         EXPECT_GT(Ink(bold), Ink(plain) * 5 / 4) << "bold: " << Ink(bold) << " pixels of ink, regular: " << Ink(plain);
         box->close();
     });
-    form1.Menu().Click({MenuHandler::mver, 0});
+    form1.Menu().Click({MenuCommand::mver, 0});
 }
 
 TEST_F(QtFormsTest, AboutBoxOpensCentredAndEnterClosesIt)
@@ -574,7 +574,7 @@ TEST_F(QtFormsTest, AboutBoxOpensCentredAndEnterClosesIt)
         QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
         QApplication::sendEvent(box, &enter);
     });
-    form1.Menu().Click({MenuHandler::mver, 0});  // returns when the box is closed
+    form1.Menu().Click({MenuCommand::mver, 0});  // returns when the box is closed
     EXPECT_EQ(Window(FormId::frm_Version), nullptr);
 
     EXPECT_EQ(caption, "ﾊﾞｰｼﾞｮﾝ情報");

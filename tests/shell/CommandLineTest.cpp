@@ -1,8 +1,12 @@
 #include "shell/CommandLine.h"
 
+#include "core/OptionGroups.h"
+
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -107,6 +111,70 @@ TEST(InformationRequestTest, UsageNamesTheSettingsFileAndEachProgramsWayWithPath
     EXPECT_NE(forWindows.find("double quotes"), std::string::npos);
     EXPECT_EQ(forLinux.find("double quotes"), std::string::npos);
     EXPECT_EQ(VersionText(), "pirokel 2.0.0\n");
+}
+
+std::string FileText(const char* path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// The lines of text from the one that starts with from up to the one that
+// starts with to, the line break before that one included.
+std::string Between(const std::string& text, const std::string& from, const std::string& to)
+{
+    const std::size_t begin = text.find("\n" + from);
+    const std::size_t end = text.find("\n" + to, begin + 1);
+    if (begin == std::string::npos || end == std::string::npos)
+        return {};
+    return text.substr(begin, end + 1 - begin);
+}
+
+TEST(InformationRequestTest, EveryOptionRowIsListedInTheUsageTheManualPageAndTheWindowsReadme)
+{
+    const std::string usage = HelpText(ProgramPlatform::Linux, "pirokel.ini");
+    const std::string japanese = Between(usage, "設定ファイルの項目", "終了ステータス:");
+    const std::string english = Between(usage, "Its options", "Exit status:");
+    const std::string manual = FileText(PIROKEL_MANUAL_PAGE);
+    const std::string windowsReadme = FileText(PIROKEL_WINDOWS_README);
+    const std::string manualOptions = Between(manual, ".SH OPTIONS", ".SH EXIT STATUS");
+    const std::string manualFiles = Between(manual, ".SH FILES", ".SH ENVIRONMENT");
+    ASSERT_FALSE(manualOptions.empty()) << PIROKEL_MANUAL_PAGE;
+    ASSERT_FALSE(manualFiles.empty()) << PIROKEL_MANUAL_PAGE;
+    ASSERT_FALSE(windowsReadme.empty()) << PIROKEL_WINDOWS_README;
+
+    for (const OptionGroupRow& row : optionGroups) {
+        std::string line = "[";
+        line += row.section;
+        line += "] ";
+        line += row.key;
+        line += " ";
+        std::string items;
+        for (int item = 0; item < row.ItemCount(); ++item) {
+            items += item == 0 ? " " : " / ";
+            items += std::to_string(item);
+            items += " ";
+            items += row.captions[static_cast<std::size_t>(item)];
+        }
+        EXPECT_NE(japanese.find(std::string(row.menuCaption) + ":" + items + "\n"), std::string::npos) << row.key << "\n" << japanese;
+        EXPECT_NE(english.find(std::string(row.summary) + ":" + items + "\n"), std::string::npos) << row.key << "\n" << english;
+        EXPECT_NE(japanese.find(line), std::string::npos) << row.key;
+        EXPECT_NE(english.find(line), std::string::npos) << row.key;
+
+        // The manual page names the key with its section's other keys, and
+        // each caption beside the key.
+        EXPECT_NE(manualFiles.find(std::string(row.key)), std::string::npos) << row.key;
+        EXPECT_NE(manualOptions.find(".BR " + std::string(row.key) + " :"), std::string::npos) << row.key;
+        // The Windows program's read-me shows the menu as it stands.
+        EXPECT_NE(windowsReadme.find(std::string(row.menuCaption)), std::string::npos) << row.key;
+        for (int item = 0; item < row.ItemCount(); ++item) {
+            const std::string caption(row.captions[static_cast<std::size_t>(item)]);
+            EXPECT_NE(manualOptions.find(caption), std::string::npos) << row.key << " item " << item;
+            EXPECT_NE(windowsReadme.find(caption), std::string::npos) << row.key << " item " << item;
+        }
+    }
 }
 
 }  // namespace

@@ -95,7 +95,7 @@ TEST_F(ConversionRunTest, ConvertedFileAddsItsSelectedLineBetweenTheDriversTwoEv
 
 TEST_F(ConversionRunTest, WithTheLogHiddenTheListStillGetsEveryLine)
 {
-    form1.Menu().Click({MenuHandler::mo, 0});
+    form1.Menu().Click({OptionGroup::mo, 0});
     forms.journal.clear();
     form1.Form1OLEDragDrop({Lines{"a.txt"}});
     EXPECT_TRUE(forms.JournalOf("Show Form2").empty());
@@ -109,7 +109,7 @@ TEST_F(ConversionRunTest, OptionPickedDuringARunAppliesToTheNextFile)
     // At the driver's first event point for the second file the user picks "16色".
     forms.pendingEvent = [&](int call) {
         if (call == 5)
-            form1.Menu().Click({MenuHandler::mclor, 1});
+            form1.Menu().Click({OptionGroup::mclor, 1});
     };
     form1.Form1OLEDragDrop({Lines{first, second}});
     EXPECT_EQ(forms.JournalOf("AddLogLine f").front(), "AddLogLine first.bmp(Full)->first256.bmp(256)");

@@ -143,8 +143,8 @@ TEST_F(MainWindowBehaviourTest, MenuTreeHasEveryCaptionSeparatorAndMark)
             items.push_back(item.name + "(" + std::to_string(item.pick->index) + "):" + item.caption + (item.checked ? " checked" : ""));
     EXPECT_EQ(items, (Lines{"mclor(0):256色", "mclor(1):16色 checked", "mf(0):後ろに色数を付加して作成 checked", "mf(1):元のファイルを上書き",
                             "mo(0):結果を表示しない checked", "mo(1):結果を表示する"}));
-    EXPECT_EQ(root.children[4].pick, (MenuPick{MenuHandler::mver, 0}));
-    EXPECT_EQ(root.children[6].pick, (MenuPick{MenuHandler::mend, 0}));
+    EXPECT_EQ(root.children[4].pick, (MenuPick{MenuCommand::mver, 0}));
+    EXPECT_EQ(root.children[6].pick, (MenuPick{MenuCommand::mend, 0}));
     EXPECT_FALSE(root.children[3].pick);
 }
 
@@ -157,7 +157,7 @@ TEST_F(MainWindowBehaviourTest, EachButtonDoesItsOwnThing)
     form1->Form1MouseDown(MouseButton::Left);
     EXPECT_EQ(forms.journal, (Lines{"SetFocus Form1", "BeginDrag Form1"}));
     forms.journal.clear();
-    forms.menuPicks.push_back(MenuPick{MenuHandler::mclor, 1});
+    forms.menuPicks.push_back(MenuPick{OptionGroup::mclor, 1});
     form1->Form1MouseDown(MouseButton::Right);
     EXPECT_EQ(forms.journal, (Lines{"SetFocus Form1", "PopupMenu"}));
     EXPECT_EQ(settings.writes.back(), "Option/Transcolor=1");
@@ -168,20 +168,20 @@ TEST_F(MainWindowBehaviourTest, EachPickMovesTheMarkAndWritesAtOnce)
     Start();
     settings.writes.clear();
     frmMenu& menu = form1->Menu();
-    menu.Click({MenuHandler::mclor, 1});
+    menu.Click({OptionGroup::mclor, 1});
     EXPECT_EQ(Marks()[0], "-x");
     EXPECT_EQ(settings.writes.back(), "Option/Transcolor=1");
-    menu.Click({MenuHandler::mf, 1});
+    menu.Click({OptionGroup::mf, 1});
     EXPECT_EQ(Marks()[1], "-x");
     EXPECT_EQ(settings.writes.back(), "Option/FileName=1");
-    menu.Click({MenuHandler::mo, 1});
+    menu.Click({OptionGroup::mo, 1});
     EXPECT_EQ(Marks()[2], "-x");
     EXPECT_EQ(settings.writes.back(), "Option/FileInf=1");
-    menu.Click({MenuHandler::mclor, 1});  // the marked item again writes the same value
+    menu.Click({OptionGroup::mclor, 1});  // the marked item again writes the same value
     EXPECT_EQ(Marks()[0], "-x");
-    menu.Click({MenuHandler::mclor, 0});
-    menu.Click({MenuHandler::mf, 0});
-    menu.Click({MenuHandler::mo, 0});
+    menu.Click({OptionGroup::mclor, 0});
+    menu.Click({OptionGroup::mf, 0});
+    menu.Click({OptionGroup::mo, 0});
     EXPECT_EQ(Marks(), (Lines{"x-", "x-", "x-"}));
     EXPECT_EQ(settings.writes, (Lines{"Option/Transcolor=1", "Option/FileName=1", "Option/FileInf=1", "Option/Transcolor=1", "Option/Transcolor=0",
                                       "Option/FileName=0", "Option/FileInf=0"}));
@@ -191,21 +191,21 @@ TEST_F(MainWindowBehaviourTest, ShowingTheLogWaitsForTheNextRunAndHidingItCloses
 {
     Start();
     forms.journal.clear();
-    form1->Menu().Click({MenuHandler::mo, 1});
+    form1->Menu().Click({OptionGroup::mo, 1});
     EXPECT_TRUE(forms.JournalOf("Show").empty()) << "nothing is shown at once";
     form1->Form1OLEDragDrop({Lines{}});
     EXPECT_EQ(forms.JournalOf("Show Form2"), Lines{"Show Form2 modeless"});
     EXPECT_TRUE(forms.State(FormId::Form2).shown);
 
     forms.journal.clear();
-    form1->Menu().Click({MenuHandler::mo, 0});
+    form1->Menu().Click({OptionGroup::mo, 0});
     EXPECT_EQ(forms.JournalOf("Unload"), Lines{"Unload Form2"});
     EXPECT_FALSE(forms.State(FormId::Form2).loaded);
 
     // Not shown: the test of its visibility loads it hidden, and nothing shows.
     // The disc is at the top edge, so the strip goes below it.
     forms.journal.clear();
-    form1->Menu().Click({MenuHandler::mo, 0});
+    form1->Menu().Click({OptionGroup::mo, 0});
     EXPECT_EQ(forms.journal, (Lines{"Load Form2", "Move Form2 0 480"}));
 }
 
@@ -272,7 +272,7 @@ TEST_F(MainWindowBehaviourTest, DiscAndStripAreKeptOnTheScreensAndVisiblePositio
 
         // Exit writes where the disc is, not what was stored.
         rowSettings.writes.clear();
-        EXPECT_THROW(form.Menu().Click({MenuHandler::mend, 0}), ProgramEnded);
+        EXPECT_THROW(form.Menu().Click({MenuCommand::mend, 0}), ProgramEnded);
         const std::string& placed = row.moves[0];
         const std::size_t leftAt = placed.find(' ', 6) + 1;
         const std::size_t topAt = placed.find(' ', leftAt) + 1;
@@ -289,14 +289,14 @@ TEST_F(MainWindowBehaviourTest, AboutBoxOpensCentredAndModalAndCloses)
         EXPECT_EQ(form, FormId::frm_Version);
         form1->Command1Click();
     };
-    form1->Menu().Click({MenuHandler::mver, 0});
+    form1->Menu().Click({MenuCommand::mver, 0});
     // 19200 x 14400 screen, box 4035 x 1530 with its frame.
     EXPECT_EQ(forms.journal, (Lines{"Load frm_Version", "Move frm_Version 7582.5 6435", "Show frm_Version modal", "Unload frm_Version"}));
 
     // The close box closes it the same way, and it opens afresh.
     forms.journal.clear();
     forms.whileModal = [&](FormId form) { form1->QueryUnload(form); };
-    form1->Menu().Click({MenuHandler::mver, 0});
+    form1->Menu().Click({MenuCommand::mver, 0});
     EXPECT_EQ(forms.JournalOf("Unload"), Lines{"Unload frm_Version"});
     EXPECT_EQ(forms.JournalOf("Load"), Lines{"Load frm_Version"});
 
@@ -308,7 +308,7 @@ TEST_F(MainWindowBehaviourTest, AboutBoxOpensCentredAndModalAndCloses)
         EXPECT_TRUE(forms.State(FormId::frm_Version).loaded);
         form1->KeyDown(form, Key::Escape, ShiftState::Released);
     };
-    form1->Menu().Click({MenuHandler::mver, 0});
+    form1->Menu().Click({MenuCommand::mver, 0});
     EXPECT_EQ(forms.JournalOf("Unload"), Lines{"Unload frm_Version"});
     EXPECT_TRUE(forms.JournalOf("still loaded").empty());
 }
@@ -340,7 +340,7 @@ TEST_F(MainWindowBehaviourTest, MenuKeyAndShiftF10OpenThePopupAtTheDisc)
         EXPECT_EQ(forms.journal, row.journal) << row.name;
     }
     // A pick made from the keyboard runs its handler as one made with the mouse.
-    forms.menuPicks.push_back(MenuPick{MenuHandler::mf, 1});
+    forms.menuPicks.push_back(MenuPick{OptionGroup::mf, 1});
     form1->KeyDown(FormId::Form1, Key::Menu, ShiftState::Released);
     EXPECT_EQ(settings.writes.back(), "Option/FileName=1");
 }
@@ -352,7 +352,7 @@ TEST_F(MainWindowBehaviourTest, ExitWritesLeftThenTopAndEnds)
     settings.writes.clear();
     forms.journal.clear();
     try {
-        form1->Menu().Click({MenuHandler::mend, 0});
+        form1->Menu().Click({MenuCommand::mend, 0});
         FAIL() << "Exit ends the program";
     } catch (const ProgramEnded& ended) {
         EXPECT_EQ(ended.exitStatus, 0);

@@ -1,4 +1,4 @@
-// What distinguishes the three reduction forms: bin width, palette, source.
+// What distinguishes the three reduction paths: bin width, palette, source.
 #pragma once
 
 #include "ReductionForm.h"
@@ -11,7 +11,7 @@
 
 namespace pirokel {
 
-struct FormTraits {
+struct ReductionPathTraits {
     int binCount;            // N: 4096 or 512
     int paletteSize;         // P: 256 or 16
     int keyBits;             // the top bits of each channel in a bin key: 4 or 3
@@ -19,7 +19,7 @@ struct FormTraits {
     bool packedOutput;       // two pixels a byte
 };
 
-constexpr FormTraits TraitsOf(ReductionForm form)
+constexpr ReductionPathTraits TraitsOf(ReductionForm form)
 {
     switch (form) {
     case ReductionForm::TrueColourTo256:
@@ -42,7 +42,7 @@ constexpr int BinKey(int keyBits, std::uint8_t blue, std::uint8_t green, std::ui
 
 // A bin's corner colour: its lowest colour, each channel's kept bits moved
 // back to the top of the byte. rgbReserved is not part of it.
-constexpr RGBQUAD CornerColour(const FormTraits& traits, int key)
+constexpr RGBQUAD CornerColour(const ReductionPathTraits& traits, int key)
 {
     const int shift = 8 - traits.keyBits;
     const int channel = (1 << traits.keyBits) - 1;
@@ -51,20 +51,20 @@ constexpr RGBQUAD CornerColour(const FormTraits& traits, int key)
             static_cast<std::uint8_t>((key >> 2 * traits.keyBits & channel) << shift), 0};
 }
 
-inline std::span<RGBQUAD> TargetPalette(ConversionWorkspace& workspace, const FormTraits& traits)
+inline std::span<RGBQUAD> TargetPalette(ConversionWorkspace& workspace, const ReductionPathTraits& traits)
 {
     if (traits.paletteSize == 256)
         return workspace.palette256;
     return workspace.palette16;
 }
 
-inline std::int64_t SourceStride(const ConversionWorkspace& workspace, const FormTraits& traits)
+inline std::int64_t SourceStride(const ConversionWorkspace& workspace, const ReductionPathTraits& traits)
 {
     const std::int64_t width = workspace.infoHeader.biWidth;
     return traits.indexedSource ? IndexedStride(width) : TrueColourStride(width);
 }
 
-inline std::int64_t OutputStride(const ConversionWorkspace& workspace, const FormTraits& traits)
+inline std::int64_t OutputStride(const ConversionWorkspace& workspace, const ReductionPathTraits& traits)
 {
     const std::int64_t width = workspace.infoHeader.biWidth;
     return traits.packedOutput ? PackedStride(width) : IndexedStride(width);
