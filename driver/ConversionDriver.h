@@ -6,7 +6,7 @@
 #include "DriverShell.h"
 
 #include "core/ConversionWorkspace.h"
-#include "core/FileReplacement.h"
+#include "core/ReplacedFileRelease.h"
 #include "reduce/Reducer.h"
 
 #include <string>

@@ -301,7 +301,7 @@ bool WriteProfileString(const fs::path& file, std::string_view section, std::str
         // the file leads to the file to replace.
         const std::span<const std::uint8_t> pieces[] = {
             {reinterpret_cast<const std::uint8_t*>(updated.data()), updated.size()}};
-        return ReplaceFileContent({file, Flush::BeforeRename, SymbolicLinkAtPath::ReplaceItsTarget, {}}, pieces);
+        return !ReplaceFileContent({file, Flush::BeforeRename, SymbolicLinkAtPath::ReplaceItsTarget, {}}, pieces);
     } catch (const std::bad_alloc&) {
         // No room for the new text: the file stays as it was.
         return false;

@@ -7,7 +7,7 @@
 // a case that needs the superuser for that is reported as skipped by name
 // where the test does not run as one.
 
-#include "core/FileReplacement.h"
+#include "core/ReplacedFileRelease.h"
 #include "driver/ConversionDriver.h"
 #include "shell/IniFile.h"
 #include "tests/driver/FakeDriverShell.h"
@@ -393,7 +393,7 @@ TEST(FileReplacement, OutputsReplacedInARunAreLetGoOfAndFewAreHeldAtATime)
     }
     // The source stays mapped until the next load; the thread may be closing
     // one more than it has waiting.
-    EXPECT_LE(mostOpen, ReplacedFileRelease::maximumHeld + 2);
+    EXPECT_LE(mostOpen, ReplacedFileRelease::MaximumHeld() + 2);
     EXPECT_EQ(OpenDescriptors(), before);
     EXPECT_NE(ReadFile(output), olderOutput);
     EXPECT_EQ(Entries(directory.path()), "picture.bmp picture256.bmp");
