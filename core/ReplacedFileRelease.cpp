@@ -20,11 +20,11 @@ namespace {
 
 #ifdef _WIN32
 void CloseFile(int descriptor) { _close(descriptor); }
-void NameThisThread() {}
+void NameThread(std::thread&) {}
 #else
 void CloseFile(int descriptor) { ::close(descriptor); }
 // Seen by name among the process's threads (in top, a debugger, /proc).
-void NameThisThread() { pthread_setname_np(pthread_self(), "pirokel-release"); }
+void NameThread(std::thread& thread) { pthread_setname_np(thread.native_handle(), "pirokel-release"); }
 #endif
 
 }  // namespace
@@ -41,7 +41,6 @@ struct ReplacedFileRelease::Queue {
 
     void Serve()
     {
-        NameThisThread();
         std::unique_lock lock(mutex);
         for (;;) {
             wake.wait(lock, [&] { return stopping || !waiting.empty(); });
@@ -122,6 +121,7 @@ void ReplacedFileRelease::LetGo(int descriptor)
             std::lock_guard live(liveQueuesMutex);
             liveQueues.reserve(liveQueues.size() + 1);
             queue->thread = std::thread(&Queue::Serve, queue.get());
+            NameThread(queue->thread);
             liveQueues.push_back(queue.get());
             m_queue = std::move(queue);
         }

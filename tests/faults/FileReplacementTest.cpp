@@ -28,6 +28,8 @@
 #include <string>
 #include <vector>
 
+#include <sched.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -397,6 +399,85 @@ TEST(FileReplacement, OutputsReplacedInARunAreLetGoOfAndFewAreHeldAtATime)
     EXPECT_EQ(OpenDescriptors(), before);
     EXPECT_NE(ReadFile(output), olderOutput);
     EXPECT_EQ(Entries(directory.path()), "picture.bmp picture256.bmp");
+}
+
+// Puts the thread that lets go of replaced outputs at the lowest priority on
+// the one processor the process may use: it falls behind the conversion, and
+// the outputs wait open for it, as behind a disk slow to free their blocks.
+bool SlowDownTheReleaseThread()
+{
+    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+        std::string name = ReadBytes(task.path() / "comm");
+        if (name != "pirokel-release\n")
+            continue;
+        const sched_param parameters{};
+        return ::sched_setscheduler(std::stoi(task.path().filename().string()), SCHED_IDLE, &parameters) == 0;
+    }
+    return false;
+}
+
+// p<number>.bmp, or its output with the ending given.
+fs::path NumberedFile(const fs::path& folder, int number, std::string_view ending)
+{
+    std::string name = "p";
+    name += std::to_string(number);
+    name += ending;
+    return folder / name;
+}
+
+TEST(FileReplacement, HeldOutputsNeverMakeAnotherOpenFailWhenDescriptorsAreScarce)
+{
+    // 300 sources written over their earlier outputs under a low limit on
+    // descriptors: every file is read and written, whatever waits to be let go of.
+    constexpr int files = 300;
+    TemporaryDirectory directory;
+    for (int file = 0; file < files; ++file)
+        WriteFile(NumberedFile(directory.path(), file, ".bmp"), source24);
+    RowsNotMade notMade;
+    for (const rlim_t limit : {rlim_t{8}, rlim_t{12}, rlim_t{20}}) {
+        std::string row = "Limit";
+        row += std::to_string(limit);
+        SCOPED_TRACE(row);
+        for (int file = 0; file < files; ++file)
+            WriteFile(NumberedFile(directory.path(), file, "256.bmp"), olderOutput);
+        const ChildResult result = RunInChild([&] {
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(static_cast<std::size_t>(std::max(::sched_getcpu(), 0)), &one);
+            const rlimit descriptors{limit, limit};
+            if (::sched_setaffinity(0, sizeof one, &one) != 0 || ::setrlimit(RLIMIT_NOFILE, &descriptors) != 0)
+                throw CannotMakeFault{"no processor affinity or descriptor limit here"};
+            auto workspace = std::make_unique<ConversionWorkspace>();
+            FakeDriverShell shell;
+            ConversionDriver driver(*workspace, shell);
+            int converted = 0;
+            std::vector<std::string> records{""};
+            for (int file = 0; file < files; ++file) {
+                if (driver.ConvertDroppedFile((NumberedFile(directory.path(), file, ".bmp")).string()) ==
+                    FileOutcome::Converted)
+                    ++converted;
+                else
+                    records.push_back(shell.calls.back());
+                if (file == 0 && !SlowDownTheReleaseThread())
+                    throw CannotMakeFault{"the release thread cannot be given the idle priority"};
+            }
+            records[0] = std::to_string(converted);
+            return records;
+        });
+        if (!result.skipped.empty()) {
+            notMade.Add(row, result.skipped);
+            continue;
+        }
+        ASSERT_EQ(result.failure, "");
+        ASSERT_FALSE(result.records.empty());
+        EXPECT_EQ(result.records[0], std::to_string(files))
+            << "first refusal: " << (result.records.size() > 1 ? result.records[1] : "none");
+        int written = 0;
+        for (int file = 0; file < files; ++file)
+            written += ReadFile(NumberedFile(directory.path(), file, "256.bmp")) != olderOutput ? 1 : 0;
+        EXPECT_EQ(written, files);
+    }
+    notMade.Report();
 }
 
 }  // namespace
