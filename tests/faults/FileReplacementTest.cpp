@@ -7,6 +7,7 @@
 // a case that needs the superuser for that is reported as skipped by name
 // where the test does not run as one.
 
+#include "core/LittleEndian.h"
 #include "core/ReplacedFileRelease.h"
 #include "driver/ConversionDriver.h"
 #include "shell/IniFile.h"
@@ -18,11 +19,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <iterator>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -31,6 +34,7 @@
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace pirokel::test {
@@ -476,6 +480,111 @@ TEST(FileReplacement, HeldOutputsNeverMakeAnotherOpenFailWhenDescriptorsAreScarc
         for (int file = 0; file < files; ++file)
             written += ReadFile(NumberedFile(directory.path(), file, "256.bmp")) != olderOutput ? 1 : 0;
         EXPECT_EQ(written, files);
+    }
+    notMade.Report();
+}
+
+// The extended attributes of a file, by name, with their values as bytes.
+std::map<std::string, std::string> ExtendedAttributes(const fs::path& path)
+{
+    std::map<std::string, std::string> attributes;
+    std::string names(65536, '\0');
+    const ssize_t length = ::listxattr(path.c_str(), names.data(), names.size());
+    for (std::size_t at = 0; length > 0 && at < static_cast<std::size_t>(length); at = names.find('\0', at) + 1) {
+        const std::string name = names.c_str() + at;
+        std::string value(65536, '\0');
+        const ssize_t size = ::getxattr(path.c_str(), name.c_str(), value.data(), value.size());
+        attributes[name] = size < 0 ? "unreadable" : value.substr(0, static_cast<std::size_t>(size));
+    }
+    return attributes;
+}
+
+// An access control list as the system stores it: a version, then entries of
+// a tag, the rights and the user or group.
+std::string AccessControlList(std::initializer_list<std::array<std::uint32_t, 3>> entries)
+{
+    Bytes bytes;
+    AppendU32(bytes, 2);
+    for (const auto& [tag, rights, id] : entries) {
+        AppendU16(bytes, static_cast<std::uint16_t>(tag));
+        AppendU16(bytes, static_cast<std::uint16_t>(rights));
+        AppendU32(bytes, id);
+    }
+    return Text(bytes);
+}
+
+TEST(FileReplacement, ExtendedAttributesAndAccessListsStayWithTheFileOrItIsNotReplaced)
+{
+    TemporaryDirectory probe;
+    WriteFile(probe / "probe", olderOutput);
+    if (::setxattr((probe / "probe").c_str(), "user.probe", "1", 1, 0) != 0)
+        GTEST_SKIP() << "the test folder's file system keeps no user attributes";
+
+    constexpr std::uint32_t anyone = 0xFFFFFFFF;
+    // user::rw- user:nobody:rw- group::r-- mask::rw- other::---: the group
+    // bits of the mode show the mask, rw-, while the group itself may only read.
+    const std::string list = AccessControlList(
+        {{0x01, 6, anyone}, {0x02, 6, nobody}, {0x04, 4, anyone}, {0x10, 6, anyone}, {0x20, 0, anyone}});
+    enum class FileSystem { KeepsThem, RefusesThem };
+    struct AttributeRow {
+        const char* name;
+        Writer writer;
+        std::map<std::string, std::string> attributes;
+        FileSystem fileSystem = FileSystem::KeepsThem;
+        const char* expected;
+    };
+    const AttributeRow rows[] = {
+        {"OverwrittenSourceKeepsAUserAttribute", Writer::Overwrite, {{"user.comment", "scanned 1998"}},
+         FileSystem::KeepsThem, "replaced new 0640"},
+        {"OverwrittenSourceKeepsItsAccessListAndItsGroupBits", Writer::Overwrite,
+         {{"system.posix_acl_access", list}, {"user.comment", "x"}}, FileSystem::KeepsThem, "replaced new 0660"},
+        {"OlderOutputKeepsItsAccessList", Writer::Append, {{"system.posix_acl_access", list}},
+         FileSystem::KeepsThem, "replaced new 0660"},
+        {"SettingsFileKeepsAUserAttribute", Writer::Settings, {{"user.origin", "synced"}}, FileSystem::KeepsThem,
+         "replaced new 0640"},
+        {"SourceWhoseAttributeCannotBeCopiedIsNotOverwritten", Writer::Overwrite, {{"user.comment", "x"}},
+         FileSystem::RefusesThem, "refused old 0640"},
+        {"OlderOutputWhoseAccessListCannotBeCopiedIsNotReplaced", Writer::Append,
+         {{"system.posix_acl_access", list}}, FileSystem::RefusesThem, "refused old 0660"},
+    };
+    RowsNotMade notMade;
+    for (const AttributeRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        TemporaryDirectory directory;
+        const WriterFiles files = FilesOf(row.writer);
+        const fs::path name = directory / files.nameReplaced;
+        if (row.writer == Writer::Append)
+            WriteFile(directory / "photo.bmp", source24);
+        WriteBytes(name, files.oldContent);
+        fs::permissions(name, static_cast<fs::perms>(0640));
+        bool made = true;
+        for (const auto& [attribute, value] : row.attributes)
+            made = made && ::setxattr(name.c_str(), attribute.c_str(), value.data(), value.size(), 0) == 0;
+        if (!made) {
+            notMade.Add(row.name, "the file system takes no such attribute");
+            continue;
+        }
+        const auto before = ExtendedAttributes(name);
+
+        const ChildResult result = RunInChild([&] {
+            if (row.fileSystem == FileSystem::RefusesThem && !RefuseSettingExtendedAttributes())
+                throw CannotMakeFault{"no seccomp filter"};
+            return std::vector<std::string>{Write(row.writer, directory.path())};
+        });
+        if (!result.skipped.empty()) {
+            notMade.Add(row.name, result.skipped);
+            continue;
+        }
+        ASSERT_EQ(result.failure, "");
+        ASSERT_EQ(result.records.size(), 1u);
+        struct stat status {};
+        ASSERT_EQ(::stat(name.c_str(), &status), 0);
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(status.st_mode & 07777));
+        EXPECT_EQ(result.records[0] + (Text(ReadFile(name)) == files.oldContent ? " old " : " new ") + mode,
+                  row.expected);
+        EXPECT_EQ(ExtendedAttributes(name), before);
+        EXPECT_EQ(Entries(directory.path()), files.entriesAfter);
     }
     notMade.Report();
 }
