@@ -90,12 +90,19 @@ int DefaultMode(const fs::path&) { return 0; }
 
 // A file replaced keeps its attributes (hidden, system), its security and its
 // other streams; a new one is moved into place, written through to the disk
-// when the call returns where it is the only copy.
+// when the call returns where it is the only copy. ReplaceFileW is given full
+// paths: Wine's takes no other.
 std::error_code MoveIntoPlace(const fs::path& temporary, const fs::path& target, Standing standing, Flush flush)
 {
-    if (standing == Standing::File)
-        return ReplaceFileW(target.c_str(), temporary.c_str(), nullptr, 0, nullptr, nullptr) != 0 ? std::error_code()
-                                                                                                    : LastWindowsError();
+    if (standing == Standing::File) {
+        std::error_code error;
+        const fs::path replaced = fs::absolute(target, error);
+        const fs::path replacement = fs::absolute(temporary, error);
+        if (error)
+            return error;
+        return ReplaceFileW(replaced.c_str(), replacement.c_str(), nullptr, 0, nullptr, nullptr) != 0 ? std::error_code()
+                                                                                                        : LastWindowsError();
+    }
     const DWORD throughToDisk = flush == Flush::BeforeRename ? MOVEFILE_WRITE_THROUGH : 0;
     return MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | throughToDisk) != 0
         ? std::error_code()

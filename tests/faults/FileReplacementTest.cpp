@@ -77,7 +77,8 @@ const Bytes source24 = [] {
                 picture.at(x, y) = {200, 100, 50};
     return TrueColourBmp(picture);
 }();
-const Bytes olderOutput(300, 0xEE);
+// An 8-bit picture, as an earlier run leaves at the output name.
+const Bytes olderOutput = IndexedBmp(6, 4, {{0, 0, 0, 0}, {200, 100, 50, 0}}, std::vector<std::uint8_t>(24, 1));
 const std::string oldSettings = "[Option]\nTranscolor=0\n";
 
 std::string Text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
@@ -448,9 +449,8 @@ TEST(FileReplacement, HeldOutputsNeverMakeAnotherOpenFailWhenDescriptorsAreScarc
             cpu_set_t one;
             CPU_ZERO(&one);
             CPU_SET(static_cast<std::size_t>(std::max(::sched_getcpu(), 0)), &one);
-            const rlimit descriptors{limit, limit};
-            if (::sched_setaffinity(0, sizeof one, &one) != 0 || ::setrlimit(RLIMIT_NOFILE, &descriptors) != 0)
-                throw CannotMakeFault{"no processor affinity or descriptor limit here"};
+            if (::sched_setaffinity(0, sizeof one, &one) != 0)
+                throw CannotMakeFault{"no processor affinity here"};
             auto workspace = std::make_unique<ConversionWorkspace>();
             FakeDriverShell shell;
             ConversionDriver driver(*workspace, shell);
@@ -462,8 +462,10 @@ TEST(FileReplacement, HeldOutputsNeverMakeAnotherOpenFailWhenDescriptorsAreScarc
                     ++converted;
                 else
                     records.push_back(shell.calls.back());
-                if (file == 0 && !SlowDownTheReleaseThread())
-                    throw CannotMakeFault{"the release thread cannot be given the idle priority"};
+                // The limit comes after the first file, whose write starts the thread.
+                const rlimit descriptors{limit, limit};
+                if (file == 0 && (!SlowDownTheReleaseThread() || ::setrlimit(RLIMIT_NOFILE, &descriptors) != 0))
+                    throw CannotMakeFault{"no idle priority for the release thread or no descriptor limit here"};
             }
             records[0] = std::to_string(converted);
             return records;

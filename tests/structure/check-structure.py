@@ -34,7 +34,8 @@ SOURCE_FOLDERS = tuple(BELOW) + UNCHECKED
 
 # The one place each of these layers talks to the system.
 SYSTEM_HEADERS_ALLOWED = {"core/FileAccess.cpp", "core/FileReplacement.cpp", "core/TemporaryFileCleanup.cpp",
-                          "core/ReplacedFileRelease.cpp", "reduce/WorkerThreads.cpp"}
+                          "core/ReplacedFileRelease.cpp", "core/FileIdentity.cpp",
+                          "reduce/WorkerThreads.cpp"}
 TOOLKIT_FREE = ("core", "reduce", "driver")
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
