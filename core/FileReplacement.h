@@ -1,7 +1,9 @@
 // Replacing a file on disk: the one way every writer of the program puts a
-// new file in place. The new content is written whole under a short hidden
-// temporary name in the folder of the file it replaces, then renamed over it,
-// so the file is never seen half written and a failure leaves it as it was.
+// new file in place. The new content is written whole into a temporary file
+// in the folder of the file it replaces (on Linux an unnamed one where the
+// file system has them, given a short hidden name once complete; elsewhere
+// one under that name from the start), then renamed over it, so the file is
+// never seen half written and a failure leaves it as it was.
 //
 // The file replaced keeps what it was given by its owner: its permission bits,
 // its owner and group where the process may set them, and every extended

@@ -9,6 +9,7 @@
 
 #include "core/LittleEndian.h"
 #include "core/ReplacedFileRelease.h"
+#include "core/TemporaryFileCleanup.h"
 #include "driver/ConversionDriver.h"
 #include "shell/IniFile.h"
 #include "tests/driver/FakeDriverShell.h"
@@ -29,6 +30,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sched.h>
@@ -589,6 +591,19 @@ TEST(FileReplacement, ExtendedAttributesAndAccessListsStayWithTheFileOrItIsNotRe
         EXPECT_EQ(Entries(directory.path()), files.entriesAfter);
     }
     notMade.Report();
+}
+
+TEST(TemporaryFileCleanupDeathTest, ASecondWriterWhileTheRecordIsHeldEndsTheProgram)
+{
+    // The record holds one temporary file: a second writer would leave the
+    // first one's file to a signal, so it is stopped before it writes.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            ClaimTemporaryRecord();
+            std::thread([] { ClaimTemporaryRecord(); }).join();
+        },
+        "two files were written at once");
 }
 
 }  // namespace
