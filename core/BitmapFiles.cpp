@@ -287,7 +287,7 @@ FileResult WriteIndexedBitmap(ConversionWorkspace& workspace, const std::string&
         ? FileReplacement{PathOf(outputPath), Flush::BeforeRename, SymbolicLinkAtPath::ReplaceItsTarget, {}, release}
         : FileReplacement{PathOf(outputPath), Flush::Skip, SymbolicLinkAtPath::ReplaceTheLink, PathOf(workspace.sourcePath),
                           release};
-    if (!ReplaceFileContent(replacement, pieces))
+    if (ReplaceFileContent(replacement, pieces))
         return std::unexpected(ConversionError::WriteFailed);
     return {};
 }

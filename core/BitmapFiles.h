@@ -14,7 +14,7 @@ namespace pirokel {
 
 using FileResult = std::expected<void, ConversionError>;
 
-class ReplacedFileRelease;  // FileReplacement.h
+class ReplacedFileRelease;  // ReplacedFileRelease.h
 
 // What a source's first bytes say: the info header as the driver dispatches
 // on it, and whether the loads take the file (CheckSourceLimits), both read in

@@ -18,6 +18,7 @@ std::string_view ErrorReason(ConversionError error)
     case ConversionError::CorruptPixelData: return "damaged pixel data";
     case ConversionError::WriteFailed: return "output could not be written";
     case ConversionError::OutOfMemory: return "not enough memory";
+    case ConversionError::OutputAlreadyThere: return "another file at the output name";
     }
     return "unknown";
 }
@@ -36,6 +37,9 @@ std::string ErrorLogLine(ConversionError error, std::string_view fileName)
         break;
     case ConversionError::OutOfMemory:
         line += "はメモリが足りないため変換できません。";
+        break;
+    case ConversionError::OutputAlreadyThere:
+        line += "は既にあるため書き込みませんでした。";
         break;
     default:
         line += "は対応していない形式です。";

@@ -20,12 +20,14 @@ enum class ConversionError {
     CorruptPixelData,        // run-length data overrunning the picture, indices beyond the colour table
     WriteFailed,             // the output could not be written or put in place
     OutOfMemory,             // the buffers or the passes of this file found too little memory
+    OutputAlreadyThere,      // a file at the output name that is no earlier output of this conversion
 };
 
 // Short English reason, for diagnostics and tests.
 std::string_view ErrorReason(ConversionError error);
 
 // The file's log line: its name followed by the reason in the user's terms.
+// For OutputAlreadyThere the name is the output's.
 std::string ErrorLogLine(ConversionError error, std::string_view fileName);
 
 }  // namespace pirokel

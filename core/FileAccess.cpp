@@ -1,5 +1,7 @@
 #include "FileAccess.h"
 
+#include "ReplacedFileRelease.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <utility>
@@ -26,7 +28,7 @@ namespace {
 
 int OpenForReading(const std::filesystem::path& path, std::uint64_t& length)
 {
-    const int descriptor = _wopen(path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+    const int descriptor = OpenRetryingAfterRelease([&] { return _wopen(path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT); });
     if (descriptor < 0)
         return -1;
     struct _stati64 status {};
@@ -63,7 +65,7 @@ void CloseFile(int descriptor) { _close(descriptor); }
 // is left set: a source is opened twice for every file converted.
 int OpenForReading(const std::filesystem::path& path, std::uint64_t& length)
 {
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int descriptor = OpenRetryingAfterRelease([&] { return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); });
     if (descriptor < 0)
         return -1;
     struct stat status {};
@@ -243,7 +245,7 @@ std::optional<MappedBytes> MappedBytes::Map(const InputFile& file, std::uint64_t
         return std::nullopt;
     }
     mapped.m_record = Watch(mapped.m_mapping, mapped.m_mappingSize);
-    mapped.m_descriptor = ::fcntl(file.m_descriptor, F_DUPFD_CLOEXEC, 0);
+    mapped.m_descriptor = OpenRetryingAfterRelease([&] { return ::fcntl(file.m_descriptor, F_DUPFD_CLOEXEC, 0); });
     if (mapped.m_record < 0 || mapped.m_descriptor < 0)
         return std::nullopt;
     mapped.m_end = offset + length;

@@ -1,14 +1,13 @@
 #include "FileReplacement.h"
 
+#include "ReplacedFileRelease.h"
+#include "TemporaryFileCleanup.h"
+
 #include <algorithm>
 #include <cerrno>
-#include <condition_variable>
-#include <exception>
-#include <mutex>
 #include <random>
 #include <string>
-#include <system_error>
-#include <thread>
+#include <string_view>
 #include <vector>
 
 #ifdef _WIN32
@@ -18,14 +17,9 @@
 #include <io.h>
 #include <sys/stat.h>
 #else
-#include <array>
-#include <atomic>
-#include <climits>
-#include <csignal>
-#include <cstring>
 #include <fcntl.h>
-#include <pthread.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #endif
 
@@ -41,46 +35,81 @@ enum class Standing {
     Refused,  // anything else, or a file the process may not write: it stays as it is
 };
 
+// The new file while it is written: its descriptor and, once it has one, its name.
+struct Temporary {
+    int descriptor = -1;
+    fs::path path;
+};
+
+std::error_code LastError() { return {errno, std::generic_category()}; }
+
 #ifdef _WIN32
 
 // Windows keeps what the platform gives: a read-only file is not replaced, and
-// the new file has the folder's security and the process's owner.
+// a file replaced keeps its attributes and security (ReplaceFileW); a new file
+// has the folder's security and the process's owner.
 struct FileStatus {};
 
-Standing Inspect(const fs::path& target, SymbolicLinkAtPath, FileStatus&)
+std::error_code LastWindowsError() { return {static_cast<int>(GetLastError()), std::system_category()}; }
+
+Standing Inspect(const fs::path& target, SymbolicLinkAtPath, FileStatus&, std::error_code& error)
 {
     const DWORD attributes = GetFileAttributesW(target.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
-        const DWORD error = GetLastError();
-        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? Standing::Nothing : Standing::Refused;
-    }
-    if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0)
+        const DWORD code = GetLastError();
+        if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND)
+            return Standing::Nothing;
+        error = {static_cast<int>(code), std::system_category()};
         return Standing::Refused;
+    }
+    if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
+        error = std::make_error_code(std::errc::permission_denied);
+        return Standing::Refused;
+    }
     return Standing::File;
 }
 
-int CreateExclusively(const fs::path& path, Standing, const fs::path&)
+int OpenExclusively(const fs::path& path, int)
 {
     return _wopen(path.c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
 }
+
+std::error_code OpenUnnamed(const fs::path&, int, Temporary&) { return std::make_error_code(std::errc::not_supported); }
+bool UnnamedRefused(const std::error_code&) { return true; }
+std::error_code GiveUnnamedAName(Temporary&, const fs::path&) { return {}; }
 
 long long WriteSome(int descriptor, const std::uint8_t* bytes, std::size_t count)
 {
     return _write(descriptor, bytes, static_cast<unsigned>(count));
 }
 
-bool KeepOwnerAndPermissions(int, const FileStatus&) { return true; }
-bool FlushFile(int descriptor) { return _commit(descriptor) == 0; }
-bool CloseFile(int descriptor) { return _close(descriptor) == 0; }
+std::error_code KeepWhatTheOwnerGave(int, const fs::path&, const FileStatus&) { return {}; }
+std::error_code FlushFile(int descriptor) { return _commit(descriptor) == 0 ? std::error_code() : LastError(); }
+std::error_code CloseFile(int descriptor) { return _close(descriptor) == 0 ? std::error_code() : LastError(); }
+int DefaultMode(const fs::path&) { return 0; }
 
-bool MoveIntoPlace(const fs::path& temporary, const fs::path& target, Flush flush)
+// A file replaced keeps its attributes (hidden, system), its security and its
+// other streams; a new one is moved into place, written through to the disk
+// when the call returns where it is the only copy. ReplaceFileW is given full
+// paths: Wine's takes no other.
+std::error_code MoveIntoPlace(const fs::path& temporary, const fs::path& target, Standing standing, Flush flush)
 {
-    // Written through, the rename is on the disk when the call returns.
+    if (standing == Standing::File) {
+        std::error_code error;
+        const fs::path replaced = fs::absolute(target, error);
+        const fs::path replacement = fs::absolute(temporary, error);
+        if (error)
+            return error;
+        return ReplaceFileW(replaced.c_str(), replacement.c_str(), nullptr, 0, nullptr, nullptr) != 0 ? std::error_code()
+                                                                                                        : LastWindowsError();
+    }
     const DWORD throughToDisk = flush == Flush::BeforeRename ? MOVEFILE_WRITE_THROUGH : 0;
-    return MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | throughToDisk) != 0;
+    return MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | throughToDisk) != 0
+        ? std::error_code()
+        : LastWindowsError();
 }
 
-void RemoveTemporary(const fs::path& temporary) { _wunlink(temporary.c_str()); }
+void Unlink(const fs::path& temporary) { _wunlink(temporary.c_str()); }
 void FlushFolder(const fs::path&) {}
 // A file held open could not be replaced: the rename frees it.
 int HoldFile(const fs::path&) { return -1; }
@@ -89,95 +118,6 @@ int HoldFile(const fs::path&) { return -1; }
 
 using FileStatus = struct stat;
 
-// The temporary file being written, for the handler below. This is the one
-// process-wide record besides the workspace: a signal handler can be handed
-// nothing, and may only use what was prepared before it runs, so the path is
-// kept as bytes in fixed storage, with the thread writing the file, and marked
-// present once the file exists. The program writes one file at a time.
-struct TemporaryRecord {
-    std::array<char, PATH_MAX> path{};
-    pthread_t writer{};
-    std::atomic<bool> present{false};
-};
-static_assert(std::atomic<bool>::is_always_lock_free);
-TemporaryRecord currentTemporary;
-
-constexpr int terminationSignals[] = {SIGTERM, SIGINT, SIGHUP};
-
-// Removes the temporary file, then ends the process by the signal's default
-// action. Only the writer's thread removes the file, between its steps: on any
-// other thread, which the system may pick while the writer holds the signals
-// back, the removal would race with the rename, so the signal is handed to the
-// writer. Sent to the whole process, the signal ends it at once; unblocked
-// here, it takes effect here where no other thread takes it. Process 1 of a
-// PID namespace (a container's first process) ignores a signal with the
-// default action, even its own, and ends by exit instead, with the status a
-// shell would give.
-void RemoveTemporaryAndEnd(int signal)
-{
-    if (currentTemporary.present.load()) {
-        if (!pthread_equal(pthread_self(), currentTemporary.writer)) {
-            pthread_kill(currentTemporary.writer, signal);
-            return;
-        }
-        ::unlink(currentTemporary.path.data());
-    }
-    struct sigaction defaultAction {};
-    defaultAction.sa_handler = SIG_DFL;
-    ::sigaction(signal, &defaultAction, nullptr);
-    ::kill(::getpid(), signal);
-    sigset_t pending;
-    sigemptyset(&pending);
-    sigaddset(&pending, signal);
-    pthread_sigmask(SIG_UNBLOCK, &pending, nullptr);
-    ::_exit(128 + signal);
-}
-
-// Installed with the first temporary file, for the signals that would end the
-// process without a word; one the process was started to ignore (as under
-// nohup) or that has a handler of its own keeps it.
-void RemoveTemporaryOnTermination()
-{
-    static const bool installed = [] {
-        struct sigaction action {};
-        action.sa_handler = RemoveTemporaryAndEnd;
-        sigemptyset(&action.sa_mask);
-        for (const int signal : terminationSignals)
-            sigaddset(&action.sa_mask, signal);
-        for (const int signal : terminationSignals) {
-            struct sigaction current {};
-            if (::sigaction(signal, nullptr, &current) == 0 && (current.sa_flags & SA_SIGINFO) == 0 &&
-                current.sa_handler == SIG_DFL)
-                ::sigaction(signal, &action, nullptr);
-        }
-        return true;
-    }();
-    (void)installed;
-}
-
-// Holds the termination signals back from the writer's thread while the
-// record and the file system disagree: between making the file and marking it
-// present, and between renaming or removing it and marking it gone. A signal
-// taken by another thread in the first instant finds no file marked and ends
-// the process, leaving the file as SIGKILL would; its name stops no later run.
-class TerminationSignalsHeld {
-public:
-    TerminationSignalsHeld()
-    {
-        sigset_t held;
-        sigemptyset(&held);
-        for (const int signal : terminationSignals)
-            sigaddset(&held, signal);
-        pthread_sigmask(SIG_BLOCK, &held, &m_previous);
-    }
-    ~TerminationSignalsHeld() { pthread_sigmask(SIG_SETMASK, &m_previous, nullptr); }
-    TerminationSignalsHeld(const TerminationSignalsHeld&) = delete;
-    TerminationSignalsHeld& operator=(const TerminationSignalsHeld&) = delete;
-
-private:
-    sigset_t m_previous;
-};
-
 // The superuser passes every access check; for it a file without any write
 // bit, which its owner made read-only, counts as one it may not write.
 bool MayWrite(const fs::path& path, const FileStatus& status)
@@ -185,40 +125,93 @@ bool MayWrite(const fs::path& path, const FileStatus& status)
     return (status.st_mode & 0222) != 0 && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
-Standing Inspect(const fs::path& target, SymbolicLinkAtPath link, FileStatus& status)
+Standing Inspect(const fs::path& target, SymbolicLinkAtPath link, FileStatus& status, std::error_code& error)
 {
-    if (::lstat(target.c_str(), &status) != 0)
-        return errno == ENOENT ? Standing::Nothing : Standing::Refused;
-    if (S_ISLNK(status.st_mode))  // a link left unresolved when it names the file is a loop
-        return link == SymbolicLinkAtPath::ReplaceTheLink ? Standing::Nothing : Standing::Refused;
+    if (::lstat(target.c_str(), &status) != 0) {
+        if (errno == ENOENT)
+            return Standing::Nothing;
+        error = LastError();
+        return Standing::Refused;
+    }
+    if (S_ISLNK(status.st_mode)) {  // a link left unresolved when it names the file is a loop
+        if (link == SymbolicLinkAtPath::ReplaceTheLink)
+            return Standing::Nothing;
+        error = std::make_error_code(std::errc::too_many_symbolic_link_levels);
+        return Standing::Refused;
+    }
     if (S_ISREG(status.st_mode) && MayWrite(target, status))
         return Standing::File;
+    error = std::make_error_code(S_ISREG(status.st_mode) ? std::errc::permission_denied : std::errc::invalid_argument);
     return Standing::Refused;
 }
 
-// A file that replaces another one is private until it takes the other's
-// permission bits; a new one has its final bits from the start, the umask
-// applied by the system.
-int CreateExclusively(const fs::path& path, Standing standing, const fs::path& permissionsFrom)
+// A new file has its final bits from the start, the umask applied by the system.
+int DefaultMode(const fs::path& permissionsFrom)
 {
-    mode_t mode = 0600;
-    if (standing == Standing::Nothing) {
-        FileStatus model{};
-        mode = !permissionsFrom.empty() && ::stat(permissionsFrom.c_str(), &model) == 0 ? model.st_mode & 0777 : 0666;
+    FileStatus model{};
+    return !permissionsFrom.empty() && ::stat(permissionsFrom.c_str(), &model) == 0 ? model.st_mode & 0777 : 0666;
+}
+
+int OpenExclusively(const fs::path& path, int mode)
+{
+    return OpenRetryingAfterRelease(
+        [&] { return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode)); });
+}
+
+std::string DescriptorPath(int descriptor) { return "/proc/self/fd/" + std::to_string(descriptor); }
+
+// A file with no name in the folder: until it is linked there, nothing of it
+// is left when the process ends, however it ends. It is named through
+// /proc/self/fd, which needs no privilege; without /proc it could not be, and
+// a named temporary file is written instead.
+std::error_code OpenUnnamed(const fs::path& folder, int mode, Temporary& temporary)
+{
+    const char* const where = folder.empty() ? "." : folder.c_str();
+    const int descriptor = OpenRetryingAfterRelease(
+        [&] { return ::open(where, O_TMPFILE | O_WRONLY | O_CLOEXEC, static_cast<mode_t>(mode)); });
+    if (descriptor < 0)
+        return LastError();
+    if (::faccessat(AT_FDCWD, DescriptorPath(descriptor).c_str(), F_OK, 0) != 0) {
+        ::close(descriptor);
+        return std::make_error_code(std::errc::not_supported);
     }
-    const std::string& text = path.native();
-    if (text.size() >= currentTemporary.path.size()) {
-        errno = ENAMETOOLONG;
-        return -1;
+    temporary.descriptor = descriptor;
+    return {};
+}
+
+// How a file system or an older system says that it has no unnamed files.
+bool UnnamedRefused(const std::error_code& error)
+{
+    return error == std::errc::not_supported || error == std::errc::operation_not_supported ||
+           error == std::errc::is_a_directory || error == std::errc::invalid_argument;
+}
+
+std::string TemporaryName(std::random_device& random);
+
+// Links the complete unnamed file under a hidden name of its own, since a link
+// cannot replace a file; the rename that follows puts it in place. Called with
+// the cleanup's signals held, so that the name is recorded before any signal
+// can find it.
+std::error_code GiveUnnamedAName(Temporary& temporary, const fs::path& folder)
+{
+    if (!temporary.path.empty())
+        return {};
+    const std::string from = DescriptorPath(temporary.descriptor);
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const fs::path name = folder / TemporaryName(random);
+        if (!RecordTemporaryName(name))
+            return std::make_error_code(std::errc::filename_too_long);
+        if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            MarkTemporaryPresent();
+            temporary.path = name;
+            return {};
+        }
+        const std::error_code error = LastError();
+        if (error != std::errc::file_exists)
+            return error;
     }
-    RemoveTemporaryOnTermination();
-    TerminationSignalsHeld held;
-    std::memcpy(currentTemporary.path.data(), text.c_str(), text.size() + 1);
-    currentTemporary.writer = pthread_self();
-    const int descriptor = ::open(text.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (descriptor >= 0)
-        currentTemporary.present.store(true);
-    return descriptor;
+    return std::make_error_code(std::errc::file_exists);
 }
 
 long long WriteSome(int descriptor, const std::uint8_t* bytes, std::size_t count)
@@ -226,46 +219,91 @@ long long WriteSome(int descriptor, const std::uint8_t* bytes, std::size_t count
     return ::write(descriptor, bytes, count);
 }
 
+// Reads one list or value of the extended attributes, however long it has
+// grown since its length was asked.
+template <typename Read>
+std::error_code ReadGrowing(std::vector<char>& bytes, Read read)
+{
+    for (;;) {
+        const ssize_t length = read(nullptr, 0);
+        if (length < 0)
+            return LastError();
+        bytes.resize(static_cast<std::size_t>(length));
+        const ssize_t got = read(bytes.data(), bytes.size());
+        if (got >= 0) {
+            bytes.resize(static_cast<std::size_t>(got));
+            return {};
+        }
+        if (errno != ERANGE)
+            return LastError();
+    }
+}
+
+// Every extended attribute of the file replaced goes to the new file: the
+// user's own, the access control list (system.posix_acl_access), a security
+// label. Set after the permission bits: the list sets the group bits to its
+// mask, where a change of mode afterwards would give the mask's rights to the
+// group.
+std::error_code CopyExtendedAttributes(const fs::path& from, int descriptor)
+{
+    std::vector<char> names;
+    std::error_code error = ReadGrowing(names, [&](char* list, std::size_t size) {
+        return ::llistxattr(from.c_str(), list, size);
+    });
+    if (error == std::errc::not_supported || error == std::errc::operation_not_supported)
+        return {};
+    if (error)
+        return error;
+    std::vector<char> value;
+    for (std::size_t at = 0; at < names.size(); at += std::char_traits<char>::length(names.data() + at) + 1) {
+        const char* const name = names.data() + at;
+        error = ReadGrowing(value, [&](char* bytes, std::size_t size) {
+            return ::lgetxattr(from.c_str(), name, bytes, size);
+        });
+        if (error == std::errc::no_message_available)  // removed since the list was read
+            continue;
+        if (error)
+            return error;
+        if (::fsetxattr(descriptor, name, value.data(), value.size(), 0) != 0)
+            return LastError();
+    }
+    return {};
+}
+
 // The owner and group are kept where the process may set them: the superuser
 // always, an owner the group where it belongs to it. The set-user and
 // set-group bits go only with the owner, as a change of owner clears them.
-bool KeepOwnerAndPermissions(int descriptor, const FileStatus& status)
+std::error_code KeepWhatTheOwnerGave(int descriptor, const fs::path& target, const FileStatus& status)
 {
     const bool ownerKept = ::fchown(descriptor, status.st_uid, status.st_gid) == 0;
     // Where the group cannot be kept either, the file has the writer's; the
     // write goes on all the same.
     [[maybe_unused]] const bool groupKept = ownerKept || ::fchown(descriptor, static_cast<uid_t>(-1), status.st_gid) == 0;
-    return ::fchmod(descriptor, status.st_mode & (ownerKept ? 07777 : 0777)) == 0;
+    if (::fchmod(descriptor, status.st_mode & (ownerKept ? 07777 : 0777)) != 0)
+        return LastError();
+    return CopyExtendedAttributes(target, descriptor);
 }
 
-bool FlushFile(int descriptor) { return ::fsync(descriptor) == 0; }
-bool CloseFile(int descriptor) { return ::close(descriptor) == 0; }
+std::error_code FlushFile(int descriptor) { return ::fsync(descriptor) == 0 ? std::error_code() : LastError(); }
+std::error_code CloseFile(int descriptor) { return ::close(descriptor) == 0 ? std::error_code() : LastError(); }
 
-bool MoveIntoPlace(const fs::path& temporary, const fs::path& target, Flush)
+std::error_code MoveIntoPlace(const fs::path& temporary, const fs::path& target, Standing, Flush)
 {
-    TerminationSignalsHeld held;
-    const bool moved = ::rename(temporary.c_str(), target.c_str()) == 0;
-    if (moved)
-        currentTemporary.present.store(false);
-    return moved;
+    return ::rename(temporary.c_str(), target.c_str()) == 0 ? std::error_code() : LastError();
 }
 
 // A reference to the file at target, taken before the rename replaces it, so
 // that closing it frees the file; -1 where none is taken, and the rename frees it.
 int HoldFile(const fs::path& target) { return ::open(target.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC); }
 
-void RemoveTemporary(const fs::path& temporary)
-{
-    TerminationSignalsHeld held;
-    ::unlink(temporary.c_str());
-    currentTemporary.present.store(false);
-}
+void Unlink(const fs::path& temporary) { ::unlink(temporary.c_str()); }
 
 // Makes the rename itself durable. The new file is in place either way, so a
 // failure here is no failure of the write.
 void FlushFolder(const fs::path& folder)
 {
-    const int descriptor = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int descriptor = OpenRetryingAfterRelease(
+        [&] { return ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
     if (descriptor >= 0) {
         ::fsync(descriptor);
         ::close(descriptor);
@@ -299,123 +337,112 @@ std::string TemporaryName(std::random_device& random)
     return name;
 }
 
-int CreateTemporary(const fs::path& folder, Standing standing, const fs::path& permissionsFrom, fs::path& temporary)
+// The unnamed file where the system has them, else a named one recorded for
+// the cleanup; called with the signals held and the record claimed. A file
+// that replaces another one is private until it takes the other's permission
+// bits.
+std::error_code CreateTemporary(const fs::path& folder, Standing standing, const fs::path& permissionsFrom,
+                                Temporary& temporary)
 {
+    const int mode = standing == Standing::Nothing ? DefaultMode(permissionsFrom) : 0600;
+    if (const std::error_code error = OpenUnnamed(folder, mode, temporary); !error || !UnnamedRefused(error))
+        return error;
     std::random_device random;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary = folder / TemporaryName(random);
-        const int descriptor = CreateExclusively(temporary, standing, permissionsFrom);
-        if (descriptor >= 0 || errno != EEXIST)
-            return descriptor;
+        const fs::path name = folder / TemporaryName(random);
+        if (!RecordTemporaryName(name))
+            return std::make_error_code(std::errc::filename_too_long);
+        const int descriptor = OpenExclusively(name, mode);
+        if (descriptor >= 0) {
+            MarkTemporaryPresent();
+            temporary = {descriptor, name};
+            return {};
+        }
+        const std::error_code error = LastError();
+        if (error != std::errc::file_exists)
+            return error;
     }
-    return -1;
+    return std::make_error_code(std::errc::file_exists);
 }
 
-bool WriteAll(int descriptor, std::span<const std::uint8_t> bytes)
+std::error_code WriteAll(int descriptor, std::span<const std::uint8_t> bytes)
 {
     while (!bytes.empty()) {
         const long long written = WriteSome(descriptor, bytes.data(), std::min<std::size_t>(bytes.size(), 1u << 30));
         if (written < 0 && errno == EINTR)
             continue;
-        if (written <= 0)
-            return false;
+        if (written < 0)
+            return LastError();
+        if (written == 0)
+            return std::make_error_code(std::errc::no_space_on_device);
         bytes = bytes.subspan(static_cast<std::size_t>(written));
     }
-    return true;
+    return {};
+}
+
+// Removes the named file; called with the signals held.
+void RemoveTemporary(const Temporary& temporary)
+{
+    if (!temporary.path.empty())
+        Unlink(temporary.path);
 }
 
 }  // namespace
 
-struct ReplacedFileRelease::Queue {
-    std::mutex mutex;
-    std::condition_variable wake;
-    std::vector<int> waiting;
-    bool stopping = false;
-    std::thread thread;
-
-    void Serve()
-    {
-        std::unique_lock lock(mutex);
-        for (;;) {
-            wake.wait(lock, [&] { return stopping || !waiting.empty(); });
-            if (waiting.empty())
-                return;
-            const int descriptor = waiting.back();
-            waiting.pop_back();
-            lock.unlock();
-            CloseFile(descriptor);
-            lock.lock();
-        }
-    }
-};
-
-ReplacedFileRelease::ReplacedFileRelease() = default;
-
-ReplacedFileRelease::~ReplacedFileRelease()
-{
-    if (!m_queue)
-        return;
-    {
-        std::lock_guard lock(m_queue->mutex);
-        m_queue->stopping = true;
-    }
-    m_queue->wake.notify_one();
-    m_queue->thread.join();
-}
-
-void ReplacedFileRelease::LetGo(int descriptor)
-{
-    try {
-        if (!m_queue) {
-            auto queue = std::make_unique<Queue>();
-            queue->waiting.reserve(maximumHeld);
-            queue->thread = std::thread(&Queue::Serve, queue.get());
-            m_queue = std::move(queue);
-        }
-        std::unique_lock lock(m_queue->mutex);
-        if (m_queue->waiting.size() < maximumHeld) {
-            m_queue->waiting.push_back(descriptor);
-            lock.unlock();
-            m_queue->wake.notify_one();
-            return;
-        }
-    } catch (const std::exception&) {
-        // No memory or no thread for the queue: the file is let go of here.
-    }
-    CloseFile(descriptor);
-}
-
-bool ReplaceFileContent(const FileReplacement& replacement, std::span<const std::span<const std::uint8_t>> pieces)
+std::error_code ReplaceFileContent(const FileReplacement& replacement, std::span<const std::span<const std::uint8_t>> pieces)
 {
     const fs::path target = FileToReplace(replacement);
     FileStatus status{};
-    const Standing standing = Inspect(target, replacement.link, status);
+    std::error_code error;
+    const Standing standing = Inspect(target, replacement.link, status, error);
     if (standing == Standing::Refused)
-        return false;
+        return error;
+    const fs::path folder = target.parent_path();
 
-    fs::path temporary;
-    const int descriptor = CreateTemporary(target.parent_path(), standing, replacement.permissionsFrom, temporary);
-    if (descriptor < 0)
-        return false;
-    bool written = true;
+    // From here to the end of the rename, a signal that ends the process is
+    // this thread's to take, and the record says which file to remove.
+    Temporary temporary;
+    {
+        CleanupSignalsHeld signalsHeld;
+        ClaimTemporaryRecord();
+        if ((error = CreateTemporary(folder, standing, replacement.permissionsFrom, temporary))) {
+            ReleaseTemporaryRecord();
+            return error;
+        }
+    }
     for (std::span<const std::uint8_t> piece : pieces)
-        written = written && WriteAll(descriptor, piece);
-    written = written && (standing != Standing::File || KeepOwnerAndPermissions(descriptor, status));
-    written = written && (replacement.flush != Flush::BeforeRename || FlushFile(descriptor));
-    written = CloseFile(descriptor) && written;
+        if (!error)
+            error = WriteAll(temporary.descriptor, piece);
+    if (!error && standing == Standing::File)
+        error = KeepWhatTheOwnerGave(temporary.descriptor, target, status);
+    if (!error && replacement.flush == Flush::BeforeRename)
+        error = FlushFile(temporary.descriptor);
 
-    const int held = standing == Standing::File && replacement.release != nullptr ? HoldFile(target) : -1;
-    if (!written || !MoveIntoPlace(temporary, target, replacement.flush)) {
+    int held = -1;
+    {
+        CleanupSignalsHeld signalsHeld;
+        if (!error)
+            error = GiveUnnamedAName(temporary, folder);
+        if (const std::error_code closed = CloseFile(temporary.descriptor); !error)
+            error = closed;
+        if (!error && standing == Standing::File && replacement.release != nullptr)
+            held = HoldFile(target);
+        if (!error)
+            error = MoveIntoPlace(temporary.path, target, standing, replacement.flush);
+        if (error)
+            RemoveTemporary(temporary);
+        ReleaseTemporaryRecord();
+    }
+    if (error) {
         if (held >= 0)
             CloseFile(held);
-        RemoveTemporary(temporary);
-        return false;
+        return error;
     }
     if (held >= 0)
         replacement.release->LetGo(held);
     if (replacement.flush == Flush::BeforeRename)
-        FlushFolder(target.parent_path());
-    return true;
+        FlushFolder(folder);
+    return {};
 }
 
 }  // namespace pirokel

@@ -135,6 +135,10 @@ FileOutcome ConversionDriver::ConvertBitmapFile(const std::string& path, std::st
         outputPath = m_shell.ColourCountAppended() ? OutputPathWithColourCount(path, colours) : path;
         line += "(Full)->" + FileNameOf(outputPath) + (colours == 16 ? "(16)" : "(256)");
     }
+    if (outputPath != path && !MayWriteAtOutputName(outputPath, m_runPaths)) {
+        m_shell.AddLogLine(ErrorLogLine(ConversionError::OutputAlreadyThere, FileNameOf(outputPath)), LogSelection::ToTheNewLine);
+        return FileOutcome::Failed;
+    }
     m_shell.AddLogLine(line, LogSelection::ToTheNewLine);
 
     // Second point where the windows get to run: the line just added is shown

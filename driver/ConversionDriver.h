@@ -4,13 +4,15 @@
 #pragma once
 
 #include "DriverShell.h"
+#include "OutputGuard.h"
 
 #include "core/ConversionWorkspace.h"
-#include "core/FileReplacement.h"
+#include "core/ReplacedFileRelease.h"
 #include "reduce/Reducer.h"
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pirokel {
 
@@ -23,6 +25,10 @@ enum class FileOutcome {
 class ConversionDriver {
 public:
     ConversionDriver(ConversionWorkspace& workspace, DriverShell& shell);
+
+    // The paths of the run the next files belong to: none of them is replaced
+    // as an output.
+    void BeginRun(const std::vector<std::string>& paths) { m_runPaths = RunPaths(paths); }
 
     FileOutcome ConvertDroppedFile(const std::string& path);
     FileOutcome ConvertBitmapFile(const std::string& path, std::string& outputPath);
@@ -37,6 +43,7 @@ private:
     Reducer m_reducer;
     // The outputs a run replaces are let go of beside the next file's work.
     ReplacedFileRelease m_replacedOutputs;
+    RunPaths m_runPaths;
 };
 
 // The text after the path's last directory separator; the whole path when it

@@ -40,6 +40,7 @@ void ConversionRun::RunOnce(const std::vector<std::string>& paths)
     m_form2.Clear();
     m_form2.AddLogLine("変換開始(" + m_currentTime() + ")", LogSelection::ToTheNewLine);
     m_forms.ProcessPendingEvents();
+    m_driver.BeginRun(paths);
     for (const std::string& path : paths)
         if (m_driver.ConvertDroppedFile(path) == FileOutcome::Failed)
             m_anyFileFailed = true;

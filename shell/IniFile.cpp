@@ -326,7 +326,7 @@ bool WriteProfileString(const fs::path& file, std::string_view section, std::str
         const std::span<const std::uint8_t> pieces[] = {
             {reinterpret_cast<const std::uint8_t*>(updated.data()), updated.size()}};
         const fs::path destination = text ? file : MissingTargetToMake(file);
-        return ReplaceFileContent({destination, Flush::BeforeRename, SymbolicLinkAtPath::ReplaceItsTarget, {}}, pieces);
+        return !ReplaceFileContent({destination, Flush::BeforeRename, SymbolicLinkAtPath::ReplaceItsTarget, {}}, pieces);
     } catch (const std::bad_alloc&) {
         // No room for the new text: the file stays as it was.
         return false;

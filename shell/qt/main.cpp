@@ -11,6 +11,7 @@
 #include "shell/IniSettings.h"
 
 #include "core/ConversionWorkspace.h"
+#include "core/TemporaryFileCleanup.h"
 
 #include <QApplication>
 
@@ -44,6 +45,10 @@ int main(int argc, char** argv)
     // reads them any more (`pirokel *.bmp | head -1`), the write fails
     // quietly and the run goes on, instead of SIGPIPE ending it.
     std::signal(SIGPIPE, SIG_IGN);
+    // A write past the file-size limit fails with its line instead of ending
+    // the run; a signal that ends the run removes the file being written.
+    std::signal(SIGXFSZ, SIG_IGN);
+    InstallTemporaryFileCleanup();
 
     // The usage and the version need no window, and no settings are read:
     // the usage only names the file the settings store would use.

@@ -1,7 +1,10 @@
 // build/pirokel ended by a signal while it writes a large picture, and run
 // again where an earlier run left its temporary file: what stays in the
-// folder. The program is stopped the moment its temporary file appears, so
-// the signal is sure to come while the file is being written.
+// folder. The program writes into an unnamed file where the file system has
+// them, and into a named one where it has not, which the tests bring about
+// with a seccomp filter. The program is stopped the moment its temporary file
+// appears (named: in the folder; unnamed: among its open files), so the
+// signal is sure to come while the file is being written.
 #include "tests/support/IsolatedChild.h"
 #include "tests/support/BmpBuilder.h"
 #include "tests/support/TemporaryDirectory.h"
@@ -24,6 +27,7 @@
 #include <poll.h>
 #include <sched.h>
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,10 +41,18 @@ namespace fs = std::filesystem;
 
 enum class Naming { Overwrite, AppendCount };
 enum class PidNamespace { Shared, OwnAsPidOne };
+// Whether the file system gives the program unnamed files.
+enum class UnnamedFiles { Available, Refused };
 
 // Exit status of the starter when the program could not be started in a PID
-// namespace of its own.
+// namespace of its own, or without unnamed files.
 constexpr int noPidNamespace = 125;
+constexpr int noSeccompFilter = 124;
+
+// Every signal whose default action ends the process and that the program
+// does not ignore.
+constexpr int endingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,  SIGUSR1,
+                                 SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF};
 
 // 3000 × 2000 pixels of four colours: an 18 MB source, a 6 MB 8-bit output.
 const test::Bytes& LargePicture()
@@ -105,10 +117,23 @@ protected:
         pid_t program = 0;   // the program itself, as this process sees it; 0 when it could not be started
     };
 
+    struct Conditions {
+        UnnamedFiles unnamed = UnnamedFiles::Available;
+        rlim_t fileSizeLimit = RLIM_INFINITY;
+        std::vector<std::string> paths;  // none: the source
+    };
+
     // Starts the program on the source with the signals it is sent at their
     // default actions, without a display. In a PID namespace of its own the
     // program runs as process 1, and the process waited for ends as it ends.
-    Started Start(PidNamespace pidNamespace)
+    Started Start(PidNamespace pidNamespace) { return Start(pidNamespace, Conditions{}); }
+    Started Start(PidNamespace pidNamespace, UnnamedFiles unnamed)
+    {
+        Conditions conditions;
+        conditions.unnamed = unnamed;
+        return Start(pidNamespace, conditions);
+    }
+    Started Start(PidNamespace pidNamespace, const Conditions& conditions)
     {
         std::vector<std::string> environment{"QT_QPA_PLATFORM=offscreen"};
         for (char** variable = environ; *variable != nullptr; ++variable) {
@@ -117,7 +142,10 @@ protected:
                 !entry.starts_with("QT_QPA_PLATFORM="))
                 environment.push_back(entry);
         }
-        std::vector<std::string> arguments{program.string(), source.string()};
+        std::vector<std::string> arguments{program.string()};
+        if (conditions.paths.empty())
+            arguments.push_back(source.string());
+        arguments.insert(arguments.end(), conditions.paths.begin(), conditions.paths.end());
         std::vector<char*> argv, envp;
         for (std::string& argument : arguments)
             argv.push_back(argument.data());
@@ -143,8 +171,17 @@ protected:
         sigset_t none;
         ::sigemptyset(&none);
         ::sigprocmask(SIG_SETMASK, &none, nullptr);
-        for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+        for (const int signal : endingSignals)
             ::signal(signal, SIG_DFL);
+        // The signals that dump core end the program as quickly as the others.
+        const rlimit noCore{0, 0};
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        if (conditions.fileSizeLimit != RLIM_INFINITY) {
+            const rlimit fileSize{conditions.fileSizeLimit, conditions.fileSizeLimit};
+            ::setrlimit(RLIMIT_FSIZE, &fileSize);
+        }
+        if (conditions.unnamed == UnnamedFiles::Refused && !test::RefuseUnnamedFiles())
+            ::_exit(noSeccompFilter);
         const int file = ::open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ::dup2(file, 1);
         ::dup2(file, 2);
@@ -199,6 +236,36 @@ protected:
         }
     }
 
+    // Waits until the program holds an unnamed file open in the pictures
+    // folder, then stops it; whether it stopped while it wrote that file (not
+    // yet named, with its signals free).
+    bool StopWhileWritingUnnamed(pid_t child)
+    {
+        const fs::path descriptors = fs::path("/proc") / std::to_string(child) / "fd";
+        const std::string unnamedPrefix = (pictures / "#").string();
+        const auto holdsUnnamed = [&] {
+            std::error_code error;
+            for (const auto& entry : fs::directory_iterator(descriptors, error)) {
+                const fs::path target = fs::read_symlink(entry.path(), error);
+                if (!error && target.string().starts_with(unnamedPrefix))
+                    return true;
+            }
+            return false;
+        };
+        for (int tries = 0; tries < 3'000'000; ++tries) {
+            if (!holdsUnnamed()) {
+                const std::string stat = ProcessFile(child, "stat");
+                if (stat.empty() || stat.find(") Z") != std::string::npos)
+                    return false;  // ended first
+                continue;
+            }
+            ::kill(child, SIGSTOP);
+            return WaitUntilStopped(child) && !HoldsTerminationSignals(child) && holdsUnnamed() &&
+                   Entries(pictures) == std::vector<std::string>{source.filename().string()};
+        }
+        return false;
+    }
+
     static std::string ProcessFile(pid_t process, const std::string& name)
     {
         std::ifstream file(fs::path("/proc") / std::to_string(process) / name);
@@ -245,48 +312,62 @@ protected:
     const fs::path output = pictures / "photo256.bmp";
 };
 
-TEST_F(InterruptedRunTest, SignalDuringTheWriteRemovesTheTemporaryFileAndEndsTheProgram)
+TEST_F(InterruptedRunTest, SignalDuringTheWriteLeavesNoTemporaryFileAndEndsTheProgram)
 {
     struct Row {
-        const char* name;
+        std::string name;
         int signal;
         Naming naming;
         PidNamespace pidNamespace;
+        UnnamedFiles unnamed;
     };
-    const Row rows[] = {
-        {"TerminatedWhileOverwriting", SIGTERM, Naming::Overwrite, PidNamespace::Shared},
-        {"InterruptedWhileAppending", SIGINT, Naming::AppendCount, PidNamespace::Shared},
-        {"HungUpWhileOverwriting", SIGHUP, Naming::Overwrite, PidNamespace::Shared},
+    std::vector<Row> rows = {
+        {"TerminatedWhileAppending", SIGTERM, Naming::AppendCount, PidNamespace::Shared, UnnamedFiles::Available},
+        {"QuitWhileOverwriting", SIGQUIT, Naming::Overwrite, PidNamespace::Shared, UnnamedFiles::Available},
+        // Nothing can be done at SIGKILL: the unnamed file goes with the process.
+        {"KilledWhileOverwriting", SIGKILL, Naming::Overwrite, PidNamespace::Shared, UnnamedFiles::Available},
+        {"KilledWhileAppending", SIGKILL, Naming::AppendCount, PidNamespace::Shared, UnnamedFiles::Available},
         // Process 1 of a namespace, as in a container, ignores a signal whose
         // action is the default one.
-        {"TerminatedAsProcessOneWhileOverwriting", SIGTERM, Naming::Overwrite, PidNamespace::OwnAsPidOne},
+        {"TerminatedAsProcessOneWhileOverwritingANamedFile", SIGTERM, Naming::Overwrite, PidNamespace::OwnAsPidOne,
+         UnnamedFiles::Refused},
     };
+    // Without unnamed files: every signal that would end the program removes
+    // the named file first.
+    for (const int signal : endingSignals)
+        rows.push_back({std::string(sigabbrev_np(signal)) + "WhileOverwritingANamedFile", signal, Naming::Overwrite,
+                        PidNamespace::Shared, UnnamedFiles::Refused});
+    rows.push_back({"INTWhileAppendingANamedFile", SIGINT, Naming::AppendCount, PidNamespace::Shared, UnnamedFiles::Refused});
+
     test::RowsNotMade notMade;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         UseNaming(row.naming);
-        std::optional<std::string> temporary;
+        bool caught = false;
         int status = 0;
         bool started = true;
         // The write may end before the program is stopped; it is tried again.
-        for (int attempt = 0; attempt < 5 && started && !temporary; ++attempt) {
+        for (int attempt = 0; attempt < 5 && started && !caught; ++attempt) {
             ResetPictures();
             const int watch = ::inotify_init1(IN_CLOEXEC);
             ASSERT_GE(watch, 0);
             ASSERT_GE(::inotify_add_watch(watch, pictures.c_str(), IN_CREATE), 0);
-            const Started child = Start(row.pidNamespace);
+            const Started child = Start(row.pidNamespace, row.unnamed);
             started = child.program > 0;
             if (started)
-                temporary = StopWhileWriting(child.program, watch);
+                caught = row.unnamed == UnnamedFiles::Available ? StopWhileWritingUnnamed(child.program)
+                                                                : StopWhileWriting(child.program, watch).has_value();
             ::close(watch);
-            if (temporary)
+            if (caught)
                 ::kill(child.program, row.signal);
             if (started)
                 ::kill(child.program, SIGCONT);
             status = Wait(child.waited);
+            if (WIFEXITED(status) && (WEXITSTATUS(status) == noPidNamespace || WEXITSTATUS(status) == noSeccompFilter))
+                started = false;
         }
-        if (!temporary) {
-            notMade.Add(row.name, started ? "the write was never caught while it ran" : "no PID namespace here");
+        if (!caught) {
+            notMade.Add(row.name, started ? "the write was never caught while it ran" : "no PID namespace or seccomp filter here");
             continue;
         }
 
@@ -301,8 +382,7 @@ TEST_F(InterruptedRunTest, SignalDuringTheWriteRemovesTheTemporaryFileAndEndsThe
         const bool completed = overwriting ? test::ReadFile(source) != LargePicture() : fs::exists(output);
         std::cout << row.name << ": the signal came " << (completed ? "as the write ended" : "during the write") << "\n";
         EXPECT_EQ(Entries(pictures), completed && !overwriting ? Sorted({"photo.bmp", "photo256.bmp"})
-                                                               : std::vector<std::string>{"photo.bmp"})
-            << "the temporary file was " << *temporary;
+                                                               : std::vector<std::string>{"photo.bmp"});
         if (completed)
             EXPECT_TRUE(IsTheConvertedPicture(written)) << "a file replaced is complete";
         else
@@ -315,6 +395,8 @@ TEST_F(InterruptedRunTest, SignalDuringTheWriteRemovesTheTemporaryFileAndEndsThe
 
 TEST_F(InterruptedRunTest, TemporaryFileLeftByAKilledRunStaysAsItIsAndStopsNoLaterRun)
 {
+    // Only a named temporary file can be left, where the file system has no
+    // unnamed ones.
     UseNaming(Naming::Overwrite);
     std::optional<std::string> temporary;
     for (int attempt = 0; attempt < 5 && !temporary; ++attempt) {
@@ -322,11 +404,12 @@ TEST_F(InterruptedRunTest, TemporaryFileLeftByAKilledRunStaysAsItIsAndStopsNoLat
         const int watch = ::inotify_init1(IN_CLOEXEC);
         ASSERT_GE(watch, 0);
         ASSERT_GE(::inotify_add_watch(watch, pictures.c_str(), IN_CREATE), 0);
-        const Started child = Start(PidNamespace::Shared);
+        const Started child = Start(PidNamespace::Shared, UnnamedFiles::Refused);
         temporary = StopWhileWriting(child.program, watch);
         ::close(watch);
         ::kill(child.program, temporary ? SIGKILL : SIGCONT);
-        Wait(child.waited);
+        if (const int status = Wait(child.waited); WIFEXITED(status) && WEXITSTATUS(status) == noSeccompFilter)
+            GTEST_SKIP() << "no seccomp filter here: every file system gives unnamed files";
     }
     if (!temporary)
         GTEST_SKIP() << "the write was never caught while it ran";
@@ -339,6 +422,30 @@ TEST_F(InterruptedRunTest, TemporaryFileLeftByAKilledRunStaysAsItIsAndStopsNoLat
     EXPECT_EQ(Entries(pictures), Sorted({*temporary, "photo.bmp"}));
     EXPECT_EQ(test::ReadFile(source)[28], 8) << "the source is the 8-bit picture now";
     EXPECT_TRUE(test::ReadFile(pictures / *temporary) == leftover) << "another run's file is not touched";
+}
+
+TEST_F(InterruptedRunTest, FileSizeLimitFailsTheWriteOfThatFileAndTheRunGoesOn)
+{
+    // The program ignores SIGXFSZ: a write past the limit fails with EFBIG
+    // instead of ending the run, and the file gets its line.
+    UseNaming(Naming::AppendCount);
+    const fs::path small = pictures / "small.bmp";
+    test::WriteFile(small, test::TrueColourBmp(test::MakePicture(8, 8, {10, 20, 30})));
+    for (const UnnamedFiles unnamed : {UnnamedFiles::Available, UnnamedFiles::Refused}) {
+        SCOPED_TRACE(unnamed == UnnamedFiles::Available ? "UnnamedFile" : "NamedFile");
+        fs::remove(output);
+        fs::remove(pictures / "small256.bmp");
+        // Room for the small output, not for the large one.
+        const int status =
+            Wait(Start(PidNamespace::Shared, Conditions{unnamed, 1u << 20, {source.string(), small.string()}}).waited);
+        if (WIFEXITED(status) && WEXITSTATUS(status) == noSeccompFilter) {
+            std::cout << "no seccomp filter here: the named file is not tried\n";
+            continue;
+        }
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;
+        EXPECT_NE(test::ReadBytes(directory / "output.txt").find("の書き込みに失敗しました。"), std::string::npos);
+        EXPECT_EQ(Entries(pictures), Sorted({"photo.bmp", "small.bmp", "small256.bmp"}));
+    }
 }
 
 TEST_F(InterruptedRunTest, LeftoverOfARunWithTheSameProcessNumberStopsNoLaterRun)

@@ -245,6 +245,35 @@ TEST_F(PirokelProcessTest, OverwriteOptionReplacesTheSource)
     EXPECT_EQ(std::distance(fs::directory_iterator(pictures), fs::directory_iterator()), 1);
 }
 
+TEST_F(PirokelProcessTest, AppendingNeverReplacesAPathOfTheRunAndARerunReplacesItsOwnOutputs)
+{
+    // scan1 ... scan120 in 16 colours: scan1's output would be scan116.bmp,
+    // which is a picture of the run; it stays, the line says so, and the
+    // others, scan116 among them, are converted.
+    WriteSettings("[Option]\nTranscolor=1\nFileName=0\n");
+    std::vector<std::string> paths;
+    for (int number = 1; number <= 120; ++number) {
+        test::Picture picture = test::MakePicture(6, 4, {static_cast<std::uint8_t>(number), 40, 90});
+        paths.push_back((pictures / ("scan" + std::to_string(number) + ".bmp")).string());
+        test::WriteFile(paths.back(), test::TrueColourBmp(picture));
+    }
+    const test::Bytes scan116 = test::ReadFile(paths[115]);
+
+    for (const char* run : {"FirstRun", "Rerun"}) {
+        SCOPED_TRACE(run);
+        const Finished finished = RunProgram(program, paths, directory.path());
+        EXPECT_EQ(finished.exitStatus, 1) << finished.standardError;
+        const std::vector<std::string> lines = FileLines(finished.standardOutput);
+        ASSERT_EQ(lines.size(), 120u);
+        EXPECT_EQ(lines[0], "scan116.bmpは既にあるため書き込みませんでした。");
+        EXPECT_EQ(lines[1], "scan2.bmp(Full)->scan216.bmp(16)");
+        EXPECT_EQ(lines[115], "scan116.bmp(Full)->scan11616.bmp(16)");
+        EXPECT_TRUE(test::ReadFile(paths[115]) == scan116) << "the picture of the run is left as it is";
+        EXPECT_EQ(BitCountOf((pictures / "scan11616.bmp").string()), 4);
+        EXPECT_EQ(std::distance(fs::directory_iterator(pictures), fs::directory_iterator()), 239);
+    }
+}
+
 TEST_F(PirokelProcessTest, WithoutPathsAndWithoutADisplayItSaysSoAndFails)
 {
     const Finished finished = RunProgram(program, {}, directory.path());

@@ -7,7 +7,9 @@
 // a case that needs the superuser for that is reported as skipped by name
 // where the test does not run as one.
 
-#include "core/FileReplacement.h"
+#include "core/LittleEndian.h"
+#include "core/ReplacedFileRelease.h"
+#include "core/TemporaryFileCleanup.h"
 #include "driver/ConversionDriver.h"
 #include "shell/IniFile.h"
 #include "tests/driver/FakeDriverShell.h"
@@ -18,17 +20,23 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <iterator>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <sched.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace pirokel::test {
@@ -71,7 +79,8 @@ const Bytes source24 = [] {
                 picture.at(x, y) = {200, 100, 50};
     return TrueColourBmp(picture);
 }();
-const Bytes olderOutput(300, 0xEE);
+// An 8-bit picture, as an earlier run leaves at the output name.
+const Bytes olderOutput = IndexedBmp(6, 4, {{0, 0, 0, 0}, {200, 100, 50, 0}}, std::vector<std::uint8_t>(24, 1));
 const std::string oldSettings = "[Option]\nTranscolor=0\n";
 
 std::string Text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
@@ -393,10 +402,208 @@ TEST(FileReplacement, OutputsReplacedInARunAreLetGoOfAndFewAreHeldAtATime)
     }
     // The source stays mapped until the next load; the thread may be closing
     // one more than it has waiting.
-    EXPECT_LE(mostOpen, ReplacedFileRelease::maximumHeld + 2);
+    EXPECT_LE(mostOpen, ReplacedFileRelease::MaximumHeld() + 2);
     EXPECT_EQ(OpenDescriptors(), before);
     EXPECT_NE(ReadFile(output), olderOutput);
     EXPECT_EQ(Entries(directory.path()), "picture.bmp picture256.bmp");
+}
+
+// Puts the thread that lets go of replaced outputs at the lowest priority on
+// the one processor the process may use: it falls behind the conversion, and
+// the outputs wait open for it, as behind a disk slow to free their blocks.
+bool SlowDownTheReleaseThread()
+{
+    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+        std::string name = ReadBytes(task.path() / "comm");
+        if (name != "pirokel-release\n")
+            continue;
+        const sched_param parameters{};
+        return ::sched_setscheduler(std::stoi(task.path().filename().string()), SCHED_IDLE, &parameters) == 0;
+    }
+    return false;
+}
+
+// p<number>.bmp, or its output with the ending given.
+fs::path NumberedFile(const fs::path& folder, int number, std::string_view ending)
+{
+    std::string name = "p";
+    name += std::to_string(number);
+    name += ending;
+    return folder / name;
+}
+
+TEST(FileReplacement, HeldOutputsNeverMakeAnotherOpenFailWhenDescriptorsAreScarce)
+{
+    // 300 sources written over their earlier outputs under a low limit on
+    // descriptors: every file is read and written, whatever waits to be let go of.
+    constexpr int files = 300;
+    TemporaryDirectory directory;
+    for (int file = 0; file < files; ++file)
+        WriteFile(NumberedFile(directory.path(), file, ".bmp"), source24);
+    RowsNotMade notMade;
+    for (const rlim_t limit : {rlim_t{8}, rlim_t{12}, rlim_t{20}}) {
+        std::string row = "Limit";
+        row += std::to_string(limit);
+        SCOPED_TRACE(row);
+        for (int file = 0; file < files; ++file)
+            WriteFile(NumberedFile(directory.path(), file, "256.bmp"), olderOutput);
+        const ChildResult result = RunInChild([&] {
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(static_cast<std::size_t>(std::max(::sched_getcpu(), 0)), &one);
+            if (::sched_setaffinity(0, sizeof one, &one) != 0)
+                throw CannotMakeFault{"no processor affinity here"};
+            auto workspace = std::make_unique<ConversionWorkspace>();
+            FakeDriverShell shell;
+            ConversionDriver driver(*workspace, shell);
+            int converted = 0;
+            std::vector<std::string> records{""};
+            for (int file = 0; file < files; ++file) {
+                if (driver.ConvertDroppedFile((NumberedFile(directory.path(), file, ".bmp")).string()) ==
+                    FileOutcome::Converted)
+                    ++converted;
+                else
+                    records.push_back(shell.calls.back());
+                // The limit comes after the first file, whose write starts the thread.
+                const rlimit descriptors{limit, limit};
+                if (file == 0 && (!SlowDownTheReleaseThread() || ::setrlimit(RLIMIT_NOFILE, &descriptors) != 0))
+                    throw CannotMakeFault{"no idle priority for the release thread or no descriptor limit here"};
+            }
+            records[0] = std::to_string(converted);
+            return records;
+        });
+        if (!result.skipped.empty()) {
+            notMade.Add(row, result.skipped);
+            continue;
+        }
+        ASSERT_EQ(result.failure, "");
+        ASSERT_FALSE(result.records.empty());
+        EXPECT_EQ(result.records[0], std::to_string(files))
+            << "first refusal: " << (result.records.size() > 1 ? result.records[1] : "none");
+        int written = 0;
+        for (int file = 0; file < files; ++file)
+            written += ReadFile(NumberedFile(directory.path(), file, "256.bmp")) != olderOutput ? 1 : 0;
+        EXPECT_EQ(written, files);
+    }
+    notMade.Report();
+}
+
+// The extended attributes of a file, by name, with their values as bytes.
+std::map<std::string, std::string> ExtendedAttributes(const fs::path& path)
+{
+    std::map<std::string, std::string> attributes;
+    std::string names(65536, '\0');
+    const ssize_t length = ::listxattr(path.c_str(), names.data(), names.size());
+    for (std::size_t at = 0; length > 0 && at < static_cast<std::size_t>(length); at = names.find('\0', at) + 1) {
+        const std::string name = names.c_str() + at;
+        std::string value(65536, '\0');
+        const ssize_t size = ::getxattr(path.c_str(), name.c_str(), value.data(), value.size());
+        attributes[name] = size < 0 ? "unreadable" : value.substr(0, static_cast<std::size_t>(size));
+    }
+    return attributes;
+}
+
+// An access control list as the system stores it: a version, then entries of
+// a tag, the rights and the user or group.
+std::string AccessControlList(std::initializer_list<std::array<std::uint32_t, 3>> entries)
+{
+    Bytes bytes;
+    AppendU32(bytes, 2);
+    for (const auto& [tag, rights, id] : entries) {
+        AppendU16(bytes, static_cast<std::uint16_t>(tag));
+        AppendU16(bytes, static_cast<std::uint16_t>(rights));
+        AppendU32(bytes, id);
+    }
+    return Text(bytes);
+}
+
+TEST(FileReplacement, ExtendedAttributesAndAccessListsStayWithTheFileOrItIsNotReplaced)
+{
+    TemporaryDirectory probe;
+    WriteFile(probe / "probe", olderOutput);
+    if (::setxattr((probe / "probe").c_str(), "user.probe", "1", 1, 0) != 0)
+        GTEST_SKIP() << "the test folder's file system keeps no user attributes";
+
+    constexpr std::uint32_t anyone = 0xFFFFFFFF;
+    // user::rw- user:nobody:rw- group::r-- mask::rw- other::---: the group
+    // bits of the mode show the mask, rw-, while the group itself may only read.
+    const std::string list = AccessControlList(
+        {{0x01, 6, anyone}, {0x02, 6, nobody}, {0x04, 4, anyone}, {0x10, 6, anyone}, {0x20, 0, anyone}});
+    enum class FileSystem { KeepsThem, RefusesThem };
+    struct AttributeRow {
+        const char* name;
+        Writer writer;
+        std::map<std::string, std::string> attributes;
+        FileSystem fileSystem = FileSystem::KeepsThem;
+        const char* expected;
+    };
+    const AttributeRow rows[] = {
+        {"OverwrittenSourceKeepsAUserAttribute", Writer::Overwrite, {{"user.comment", "scanned 1998"}},
+         FileSystem::KeepsThem, "replaced new 0640"},
+        {"OverwrittenSourceKeepsItsAccessListAndItsGroupBits", Writer::Overwrite,
+         {{"system.posix_acl_access", list}, {"user.comment", "x"}}, FileSystem::KeepsThem, "replaced new 0660"},
+        {"OlderOutputKeepsItsAccessList", Writer::Append, {{"system.posix_acl_access", list}},
+         FileSystem::KeepsThem, "replaced new 0660"},
+        {"SettingsFileKeepsAUserAttribute", Writer::Settings, {{"user.origin", "synced"}}, FileSystem::KeepsThem,
+         "replaced new 0640"},
+        {"SourceWhoseAttributeCannotBeCopiedIsNotOverwritten", Writer::Overwrite, {{"user.comment", "x"}},
+         FileSystem::RefusesThem, "refused old 0640"},
+        {"OlderOutputWhoseAccessListCannotBeCopiedIsNotReplaced", Writer::Append,
+         {{"system.posix_acl_access", list}}, FileSystem::RefusesThem, "refused old 0660"},
+    };
+    RowsNotMade notMade;
+    for (const AttributeRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        TemporaryDirectory directory;
+        const WriterFiles files = FilesOf(row.writer);
+        const fs::path name = directory / files.nameReplaced;
+        if (row.writer == Writer::Append)
+            WriteFile(directory / "photo.bmp", source24);
+        WriteBytes(name, files.oldContent);
+        fs::permissions(name, static_cast<fs::perms>(0640));
+        bool made = true;
+        for (const auto& [attribute, value] : row.attributes)
+            made = made && ::setxattr(name.c_str(), attribute.c_str(), value.data(), value.size(), 0) == 0;
+        if (!made) {
+            notMade.Add(row.name, "the file system takes no such attribute");
+            continue;
+        }
+        const auto before = ExtendedAttributes(name);
+
+        const ChildResult result = RunInChild([&] {
+            if (row.fileSystem == FileSystem::RefusesThem && !RefuseSettingExtendedAttributes())
+                throw CannotMakeFault{"no seccomp filter"};
+            return std::vector<std::string>{Write(row.writer, directory.path())};
+        });
+        if (!result.skipped.empty()) {
+            notMade.Add(row.name, result.skipped);
+            continue;
+        }
+        ASSERT_EQ(result.failure, "");
+        ASSERT_EQ(result.records.size(), 1u);
+        struct stat status {};
+        ASSERT_EQ(::stat(name.c_str(), &status), 0);
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(status.st_mode & 07777));
+        EXPECT_EQ(result.records[0] + (Text(ReadFile(name)) == files.oldContent ? " old " : " new ") + mode,
+                  row.expected);
+        EXPECT_EQ(ExtendedAttributes(name), before);
+        EXPECT_EQ(Entries(directory.path()), files.entriesAfter);
+    }
+    notMade.Report();
+}
+
+TEST(TemporaryFileCleanupDeathTest, ASecondWriterWhileTheRecordIsHeldEndsTheProgram)
+{
+    // The record holds one temporary file: a second writer would leave the
+    // first one's file to a signal, so it is stopped before it writes.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            ClaimTemporaryRecord();
+            std::thread([] { ClaimTemporaryRecord(); }).join();
+        },
+        "two files were written at once");
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 #include <exception>
 #include <fstream>
 #include <iostream>
+#include <span>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <grp.h>
@@ -189,6 +191,61 @@ bool MountSmallTmpfs(const std::filesystem::path& directory, std::size_t bytes)
 bool BecomeNobody()
 {
     return ::geteuid() == 0 && ::setgroups(0, nullptr) == 0 && ::setgid(nobody) == 0 && ::setuid(nobody) == 0;
+}
+
+namespace {
+
+#if defined(__x86_64__)
+constexpr std::uint32_t filterArchitecture = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+constexpr std::uint32_t filterArchitecture = AUDIT_ARCH_AARCH64;
+#else
+constexpr std::uint32_t filterArchitecture = 0;
+#endif
+
+// Installs a seccomp filter whose every call of another architecture passes.
+bool InstallFilter(std::span<const sock_filter> checks)
+{
+    if (filterArchitecture == 0)
+        return false;
+    std::vector<sock_filter> filter{
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, filterArchitecture, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    filter.insert(filter.end(), checks.begin(), checks.end());
+    sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+}  // namespace
+
+bool RefuseUnnamedFiles()
+{
+    // openat with the unnamed-file flag in its third argument, as a file
+    // system without unnamed files answers it. The C library's O_TMPFILE
+    // holds O_DIRECTORY too; the flag's own bit is this one.
+    constexpr std::uint32_t unnamedFileBit = 020000000;
+    const sock_filter checks[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_openat, 0, 2),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[2])),
+        BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, unnamedFileBit, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP),
+    };
+    return InstallFilter(checks);
+}
+
+bool RefuseSettingExtendedAttributes()
+{
+    const sock_filter checks[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_fsetxattr, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP),
+    };
+    return InstallFilter(checks);
 }
 
 bool FailFlushes()

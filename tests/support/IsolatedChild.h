@@ -60,5 +60,11 @@ bool MountSmallTmpfs(const std::filesystem::path& directory, std::size_t bytes);
 bool BecomeNobody();
 // Every fsync and fdatasync from here on fails with EIO, as on a failing disk.
 bool FailFlushes();
+// From here on, and in a program executed from here, no unnamed file can be
+// opened (O_TMPFILE fails with EOPNOTSUPP), as on a file system without them.
+bool RefuseUnnamedFiles();
+// Every fsetxattr fails with EOPNOTSUPP, as on a file system that keeps no
+// extended attributes of the kind.
+bool RefuseSettingExtendedAttributes();
 
 }  // namespace pirokel::test
