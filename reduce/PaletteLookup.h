@@ -1,0 +1,76 @@
+// Finding a palette's entries by colour: the entry that holds a colour
+// exactly, and the entry nearest in OKLab (the lowest index on ties), which
+// the three quality mappings share.
+#pragma once
+
+#include "Oklab.h"
+#include "QualityPalette.h"
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace pirokel {
+
+// The nearest of a set of points of OKLab, the lowest index on ties. The
+// points are kept by lightness, so that a search can stop once lightness
+// alone is farther than the best point found.
+class NearestLab {
+public:
+    NearestLab() = default;
+    explicit NearestLab(std::span<const Lab> points);
+    int Nearest(const Lab& lab) const;
+
+private:
+    std::vector<std::int32_t> m_lightness;
+    std::vector<Lab> m_points;
+    std::vector<std::int32_t> m_index;
+};
+
+class PaletteLookup {
+public:
+    explicit PaletteLookup(const Palette& palette);
+
+    int Size() const { return m_size; }
+    const Colour& ColourOf(int entry) const { return m_colours[static_cast<std::size_t>(entry)]; }
+    const Lab& LabOfEntry(int entry) const { return m_labs[static_cast<std::size_t>(entry)]; }
+    // The lowest entry holding exactly this colour, or -1.
+    int ExactEntry(const Colour& colour) const;
+    int NearestEntry(const Lab& lab) const { return m_nearest.Nearest(lab); }
+
+private:
+    static constexpr std::uint32_t slotCount = 1024;
+    static constexpr std::uint32_t emptySlot = 0xFFFFFFFF;
+    static std::uint32_t Slot(std::uint32_t packed) { return (packed * 2654435761u) >> 22; }
+
+    int m_size = 0;
+    std::array<Colour, 256> m_colours{};
+    std::array<Lab, 256> m_labs{};
+    NearestLab m_nearest;
+    std::array<std::uint32_t, slotCount> m_exactKeys{};
+    std::array<std::uint8_t, slotCount> m_exactEntries{};
+};
+
+// Nearest entries of the cells of 6 bits a channel, each found at its first
+// use for the colour at the cell's centre; what a dithering maps a pixel's
+// colour with its added offset or error to.
+class CellNearest {
+public:
+    explicit CellNearest(const PaletteLookup& lookup) : m_lookup(lookup), m_entries(qualityBinCount, -1) {}
+    int Entry(const Colour& colour)
+    {
+        std::int16_t& entry = m_entries[static_cast<std::size_t>(QualityBinOf(colour))];
+        if (entry < 0) {
+            const auto centre = [](std::uint8_t channel) { return static_cast<std::uint8_t>((channel & 0xFC) | 2); };
+            entry = static_cast<std::int16_t>(m_lookup.NearestEntry(LabOf({centre(colour.blue), centre(colour.green), centre(colour.red)})));
+        }
+        return entry;
+    }
+
+private:
+    const PaletteLookup& m_lookup;
+    std::vector<std::int16_t> m_entries;
+};
+
+}  // namespace pirokel
