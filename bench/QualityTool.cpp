@@ -65,7 +65,7 @@ int main(int argc, char** argv)
         palette = PaletteOfEntries(TargetPalette(*workspace, traits));
     }
     if (dither == "diffusion")
-        MapWithErrorDiffusion(*workspace, form, palette);
+        MapWithErrorDiffusion(*workspace, form, reducer.workers, palette);
     else if (dither == "ordered")
         MapWithOrderedDither(*workspace, form, reducer.workers, palette);
     StoreColours(palette, TargetPalette(*workspace, traits));

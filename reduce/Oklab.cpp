@@ -37,8 +37,8 @@ std::array<std::uint16_t, responseOne + 1> MakeCubeRoots()
 {
     std::array<std::uint16_t, responseOne + 1> roots{};
     std::uint32_t root = 0;
-    for (std::uint64_t x = 0; x <= responseOne; ++x) {
-        const std::uint64_t cube = x << 32;  // (65536 × ∛(x / 65536))³ = x × 2³²
+    for (std::size_t x = 0; x <= responseOne; ++x) {
+        const std::uint64_t cube = std::uint64_t{x} << 32;  // (65536 × ∛(x / 65536))³ = x × 2³²
         // Roots only grow with x: step up from the last one.
         while (root < responseOne && std::uint64_t{root + 1} * (root + 1) * (root + 1) <= cube)
             ++root;

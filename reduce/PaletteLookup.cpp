@@ -73,6 +73,8 @@ PaletteLookup::PaletteLookup(const Palette& palette) : m_size(palette.size)
         const auto entry = static_cast<std::size_t>(e);
         m_colours[entry] = palette.colours[entry];
         m_labs[entry] = LabOf(m_colours[entry]);
+        const auto bin = static_cast<std::uint32_t>(QualityBinOf(m_colours[entry]));
+        m_binHoldsEntry[bin / 32] |= std::uint32_t{1} << (bin % 32);
         const std::uint32_t key = Pack(m_colours[entry]);
         std::uint32_t slot = Slot(key);
         while (m_exactKeys[slot] != emptySlot && m_exactKeys[slot] != key)
@@ -86,7 +88,7 @@ PaletteLookup::PaletteLookup(const Palette& palette) : m_size(palette.size)
     m_nearest = NearestLab(std::span<const Lab>(m_labs.data(), static_cast<std::size_t>(m_size)));
 }
 
-int PaletteLookup::ExactEntry(const Colour& colour) const
+int PaletteLookup::FindExact(const Colour& colour) const
 {
     const std::uint32_t key = Pack(colour);
     for (std::uint32_t slot = Slot(key);; slot = (slot + 1) & (slotCount - 1)) {

@@ -35,14 +35,22 @@ public:
     int Size() const { return m_size; }
     const Colour& ColourOf(int entry) const { return m_colours[static_cast<std::size_t>(entry)]; }
     const Lab& LabOfEntry(int entry) const { return m_labs[static_cast<std::size_t>(entry)]; }
-    // The lowest entry holding exactly this colour, or -1.
-    int ExactEntry(const Colour& colour) const;
+    // The lowest entry holding exactly this colour, or -1. Most colours are
+    // told apart by their bin alone, which holds no entry.
+    int ExactEntry(const Colour& colour) const
+    {
+        const auto bin = static_cast<std::uint32_t>(QualityBinOf(colour));
+        if ((m_binHoldsEntry[bin / 32] >> (bin % 32) & 1) == 0)
+            return -1;
+        return FindExact(colour);
+    }
     int NearestEntry(const Lab& lab) const { return m_nearest.Nearest(lab); }
 
 private:
     static constexpr std::uint32_t slotCount = 1024;
     static constexpr std::uint32_t emptySlot = 0xFFFFFFFF;
     static std::uint32_t Slot(std::uint32_t packed) { return (packed * 2654435761u) >> 22; }
+    int FindExact(const Colour& colour) const;
 
     int m_size = 0;
     std::array<Colour, 256> m_colours{};
@@ -50,6 +58,7 @@ private:
     NearestLab m_nearest;
     std::array<std::uint32_t, slotCount> m_exactKeys{};
     std::array<std::uint8_t, slotCount> m_exactEntries{};
+    std::array<std::uint32_t, qualityBinCount / 32> m_binHoldsEntry{};
 };
 
 // Nearest entries of the cells of 6 bits a channel, each found at its first

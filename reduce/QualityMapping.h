@@ -20,8 +20,9 @@ void MapToQualityPalette(ConversionWorkspace& workspace, ReductionForm form, Wor
                          const QualityPalette& palette);
 
 // Damped, serpentine Floyd–Steinberg error diffusion with any palette (the
-// design's as well). One walk over the rows, on the calling thread.
-void MapWithErrorDiffusion(ConversionWorkspace& workspace, ReductionForm form, const Palette& palette);
+// design's as well), in row bands of a fixed height.
+void MapWithErrorDiffusion(ConversionWorkspace& workspace, ReductionForm form, WorkerThreads& workers,
+                           const Palette& palette);
 
 // 8×8 Bayer ordered dithering with any palette: each pixel's result depends
 // only on its position and colour.
