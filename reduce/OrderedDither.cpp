@@ -1,5 +1,5 @@
 // Ordered dithering: an 8×8 Bayer threshold moves each pixel's colour
-// towards lighter or darker by up to half the spacing of the palette around
+// towards lighter or darker by up to a third of the spacing of the palette around
 // it (the distance from the entry nearest to the pixel to the entry nearest
 // to that one), and the moved colour takes its nearest entry. The result
 // depends only on a pixel's position and colour, so frames, tiles and parts
@@ -87,8 +87,8 @@ void MapWithOrderedDither(ConversionWorkspace& workspace, ReductionForm form, Wo
                     continue;
                 }
                 const int base = nearest.Entry(colour);
-                // From -1/2 to +1/2 of the spacing, in 64 steps.
-                const std::int32_t offset = (2 * thresholds[static_cast<std::size_t>(x & 7)] - 63) * spacing[static_cast<std::size_t>(base)] / 128;
+                // From -1/3 to +1/3 of the spacing, in 64 steps.
+                const std::int32_t offset = (2 * thresholds[static_cast<std::size_t>(x & 7)] - 63) * spacing[static_cast<std::size_t>(base)] / 192;
                 auto move = [&](std::uint8_t channel) { return static_cast<std::uint8_t>(std::clamp(channel + offset, 0, 255)); };
                 indices[static_cast<std::size_t>(x)] =
                     static_cast<std::uint8_t>(nearest.Entry({move(colour.blue), move(colour.green), move(colour.red)}));

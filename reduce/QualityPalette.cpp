@@ -4,12 +4,12 @@
 // colours of its table that occur. Then:
 //   1. a variance split: the box of samples with the largest squared error
 //      in OKLab is cut at its mean along its widest axis, until the palette
-//      less its reserve is filled;
+//      is filled;
 //   2. rounds of k-means over the samples, weighted by their pixels;
-//   3. a reserve of entries goes to the samples that are far from every
-//      entry, weighed by error with their pixels capped, so that a few
-//      hundred pixels of a saturated detail get a colour of their own, which
-//      a palette that minimises the total error alone would leave out;
+//   3. samples far from every entry (a few hundred pixels of a saturated
+//      detail) take over the entries that cost least to give up, found by
+//      error with their pixels capped: a palette that minimises the total
+//      error alone would leave them out;
 //   4. one round over all entries, then each entry takes its cluster's flat
 //      colour exactly where one exact colour dominates the cluster and lies
 //      close to the mean (a logo's green stays that green).
@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <optional>
 
 namespace pirokel {
@@ -300,42 +301,57 @@ std::vector<std::int32_t> KMeansRound(const std::vector<Sample>& samples, std::v
     return assigned;
 }
 
-constexpr int roundsBeforeReserve = 3;
+constexpr int roundsBeforeDetails = 3;
 
-// Adds reserveCount centres for the samples farthest from every centre: each
-// time the sample with the largest squared distance times its pixels (capped,
-// so that the pixels of one large area cannot outweigh a small detail's
-// distance) is found, and the new centre is the mean of the samples that are
-// nearer to that one than to their own centre.
-void Reserve(const std::vector<Sample>& samples, std::vector<Lab>& centres, int reserveCount, WorkerThreads& workers)
+// A sample this far from every centre (about eight CIEDE2000 units) is a
+// detail that the palette lost.
+constexpr std::int32_t detailDistance = labOne * 8 / 100;
+
+// Gives at most detailCount of the picture's lost details a centre of their
+// own, each taken from the centre that is cheapest to give up (the fewest
+// pixels times the squared distance to the next centre). Each time the lost
+// sample with the largest squared distance times its pixels (capped, so that
+// the pixels of one large area cannot outweigh a small detail's distance)
+// is found, and the new centre is the mean of the samples that are nearer to
+// it than to their own centre.
+void KeepDetails(const std::vector<Sample>& samples, std::vector<Lab>& centres, int detailCount, WorkerThreads& workers)
 {
-    if (samples.empty())
-        return;
-    const std::vector<std::int32_t> assigned = Assign(samples, centres, workers);
-    std::vector<std::int32_t> distance(samples.size());
     std::int64_t total = 0;
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-        distance[i] = SquaredDistance(samples[i].lab, centres[static_cast<std::size_t>(assigned[i])]);
-        total += samples[i].weight;
-    }
-    const std::int64_t cap = std::max<std::int64_t>(1, total / (16 * (static_cast<std::int64_t>(centres.size()) + reserveCount)));
-    for (int r = 0; r < reserveCount; ++r) {
+    for (const Sample& s : samples)
+        total += s.weight;
+    const std::int64_t cap = std::max<std::int64_t>(1, total / (16 * static_cast<std::int64_t>(centres.size())));
+    for (int d = 0; d < detailCount && centres.size() > 1; ++d) {
+        const std::vector<std::int32_t> assigned = Assign(samples, centres, workers);
+        std::vector<std::int32_t> distance(samples.size());
+        std::vector<std::int64_t> weight(centres.size(), 0);
         std::size_t farthest = 0;
         std::int64_t bestScore = 0;
-        for (std::size_t i = 0; i < samples.size(); ++i)
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            distance[i] = SquaredDistance(samples[i].lab, centres[static_cast<std::size_t>(assigned[i])]);
+            weight[static_cast<std::size_t>(assigned[i])] += samples[i].weight;
+            if (distance[i] <= detailDistance * detailDistance)
+                continue;
             if (const std::int64_t score = std::int64_t{distance[i]} * std::min(samples[i].weight, cap); score > bestScore)
                 bestScore = score, farthest = i;
+        }
         if (bestScore == 0)
             return;
+        std::size_t cheapest = 0;
+        std::int64_t lowestCost = std::numeric_limits<std::int64_t>::max();
+        for (std::size_t c = 0; c < centres.size(); ++c) {
+            std::int32_t next = std::numeric_limits<std::int32_t>::max();
+            for (std::size_t o = 0; o < centres.size(); ++o)
+                if (o != c)
+                    next = std::min(next, SquaredDistance(centres[c], centres[o]));
+            if (const std::int64_t cost = weight[c] * next; cost < lowestCost)
+                lowestCost = cost, cheapest = c;
+        }
         const Lab seed = samples[farthest].lab;
         Moments taken;
         for (std::size_t i = 0; i < samples.size(); ++i)
             if (SquaredDistance(samples[i].lab, seed) < distance[i])
                 taken.Add(samples[i]);
-        const Lab centre = taken.weight > 0 ? taken.Mean() : seed;
-        centres.push_back(centre);
-        for (std::size_t i = 0; i < samples.size(); ++i)
-            distance[i] = std::min(distance[i], SquaredDistance(samples[i].lab, centre));
+        centres[cheapest] = taken.weight > 0 ? taken.Mean() : seed;
     }
 }
 
@@ -398,11 +414,10 @@ QualityPalette BuildQualityPalette(const ConversionWorkspace& workspace, Reducti
         return result;
     }
     const std::vector<Sample> samples = source.Indexed() ? IndexedSamples(source) : TrueColourSamples(source, workers);
-    const int reserveCount = size / (size == 256 ? 16 : 8);
-    std::vector<Lab> centres = VarianceSplit(samples, size - reserveCount);
-    for (int round = 0; round < roundsBeforeReserve; ++round)
+    std::vector<Lab> centres = VarianceSplit(samples, size);
+    for (int round = 0; round < roundsBeforeDetails; ++round)
         KMeansRound(samples, centres, workers);
-    Reserve(samples, centres, reserveCount, workers);
+    KeepDetails(samples, centres, size / 16, workers);
     const std::vector<std::int32_t> assigned = KMeansRound(samples, centres, workers);
     result.palette = ColoursOfCentres(samples, centres, assigned);
 

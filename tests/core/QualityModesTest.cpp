@@ -93,7 +93,7 @@ void EngineMapping(ConversionWorkspace& w, ReductionForm form, WorkerThreads& wo
     if (dither == Dither::None)
         MapToQualityPalette(w, form, workers, palette);
     else if (dither == Dither::ErrorDiffusion)
-        MapWithErrorDiffusion(w, form, palette.palette);
+        MapWithErrorDiffusion(w, form, workers, palette.palette);
     else
         MapWithOrderedDither(w, form, workers, palette.palette);
 }
@@ -232,7 +232,7 @@ TEST(QualityModes, ErrorDiffusionLeavesTheFlatFillsOfArtAlone)
     for (const ReductionForm form : {ReductionForm::TrueColourTo256, ReductionForm::TrueColourTo16}) {
         WorkerThreads workers(1);
         const QualityPalette palette = BuildQualityPalette(*w, form, workers);
-        MapWithErrorDiffusion(*w, form, palette.palette);
+        MapWithErrorDiffusion(*w, form, workers, palette.palette);
         int fillPixels = 0, changed = 0;
         for (std::int64_t y = 0; y < art.height; ++y)
             for (std::int64_t x = 0; x < art.width; ++x) {
@@ -264,7 +264,7 @@ TEST(QualityModes, DitheringLeavesAPictureDrawnInThePalettesColoursAsItIs)
     WorkerThreads workers(3);
     for (const Dither dither : {Dither::ErrorDiffusion, Dither::Ordered}) {
         if (dither == Dither::ErrorDiffusion)
-            MapWithErrorDiffusion(*w, ReductionForm::TrueColourTo256, palette);
+            MapWithErrorDiffusion(*w, ReductionForm::TrueColourTo256, workers, palette);
         else
             MapWithOrderedDither(*w, ReductionForm::TrueColourTo256, workers, palette);
         int changed = 0;

@@ -226,33 +226,48 @@ std::vector<int> Round(const std::vector<Sample>& samples, std::vector<Lab>& cen
     return assigned;
 }
 
-void ReserveEntries(const std::vector<Sample>& samples, std::vector<Lab>& centres, int count)
+// At most count times: the sample farther than 8/100 of labOne from every
+// centre with the largest squared distance times its pixels (capped at a
+// sixteenth of the pixels a centre) seeds a centre at the mean of the samples
+// nearer to it than to their own; it replaces the centre with the least
+// pixels times squared distance to its nearest other centre.
+void KeepDetails(const std::vector<Sample>& samples, std::vector<Lab>& centres, int count)
 {
-    if (samples.empty())
-        return;
     std::int64_t total = 0;
     for (const Sample& s : samples)
         total += s.weight;
-    const std::int64_t cap = std::max<std::int64_t>(1, total / (16 * (static_cast<std::int64_t>(centres.size()) + count)));
-    std::vector<std::int32_t> distance;
-    for (const Sample& s : samples)
-        distance.push_back(SquaredDistance(s.lab, centres[static_cast<std::size_t>(Nearest(centres, s.lab))]));
-    for (int r = 0; r < count; ++r) {
+    const std::int64_t cap = std::max<std::int64_t>(1, total / (16 * static_cast<std::int64_t>(centres.size())));
+    constexpr std::int32_t far = labOne * 8 / 100;
+    for (int d = 0; d < count && centres.size() > 1; ++d) {
+        const std::vector<int> assigned = AssignAll(samples, centres);
+        std::vector<std::int32_t> distance;
+        std::vector<std::int64_t> weight(centres.size(), 0);
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            distance.push_back(SquaredDistance(samples[i].lab, centres[static_cast<std::size_t>(assigned[i])]));
+            weight[static_cast<std::size_t>(assigned[i])] += samples[i].weight;
+        }
         std::size_t farthest = 0;
         std::int64_t best = 0;
         for (std::size_t i = 0; i < samples.size(); ++i)
-            if (std::int64_t{distance[i]} * std::min(samples[i].weight, cap) > best)
+            if (distance[i] > far * far && std::int64_t{distance[i]} * std::min(samples[i].weight, cap) > best)
                 best = std::int64_t{distance[i]} * std::min(samples[i].weight, cap), farthest = i;
         if (best == 0)
             return;
+        std::size_t cheapest = 0;
+        std::int64_t lowest = -1;
+        for (std::size_t c = 0; c < centres.size(); ++c) {
+            std::int64_t next = -1;
+            for (std::size_t o = 0; o < centres.size(); ++o)
+                if (o != c && (next < 0 || SquaredDistance(centres[c], centres[o]) < next))
+                    next = SquaredDistance(centres[c], centres[o]);
+            if (lowest < 0 || weight[c] * next < lowest)
+                lowest = weight[c] * next, cheapest = c;
+        }
         std::vector<std::size_t> taken;
         for (std::size_t i = 0; i < samples.size(); ++i)
             if (SquaredDistance(samples[i].lab, samples[farthest].lab) < distance[i])
                 taken.push_back(i);
-        const Lab centre = taken.empty() ? samples[farthest].lab : MeanOf(StatsOf(samples, taken));
-        centres.push_back(centre);
-        for (std::size_t i = 0; i < samples.size(); ++i)
-            distance[i] = std::min(distance[i], SquaredDistance(samples[i].lab, centre));
+        centres[cheapest] = taken.empty() ? samples[farthest].lab : MeanOf(StatsOf(samples, taken));
     }
 }
 
@@ -275,11 +290,10 @@ Palette BuildPalette(const Source& s, int size, std::map<int, int>* entryOfBin)
         return palette;
 
     const std::vector<Sample> samples = Samples(s);
-    const int reserve = size == 256 ? 16 : 2;
-    std::vector<Lab> centres = Split(samples, size - reserve);
+    std::vector<Lab> centres = Split(samples, size);
     for (int round = 0; round < 3; ++round)
         Round(samples, centres);
-    ReserveEntries(samples, centres, reserve);
+    KeepDetails(samples, centres, size / 16);
     const std::vector<int> assigned = Round(samples, centres);
 
     palette.size = static_cast<int>(centres.size());
@@ -339,9 +353,6 @@ void ReferenceQualityMapping(ConversionWorkspace& w, ReductionForm form, const P
         BuildPalette(s, traits.paletteSize, &entryOfBin);
     std::vector<std::vector<int>> index(static_cast<std::size_t>(s.height), std::vector<int>(static_cast<std::size_t>(s.width)));
 
-    // Error diffusion's errors in 1/256 of a step, by row and column.
-    std::vector<std::vector<std::array<std::int32_t, 3>>> error(
-        static_cast<std::size_t>(s.height + 1), std::vector<std::array<std::int32_t, 3>>(static_cast<std::size_t>(s.width + 2)));
     std::array<std::int32_t, 256> spacing{};
     for (int e = 0; e < palette.size; ++e) {
         std::int64_t best = -1;
@@ -361,12 +372,22 @@ void ReferenceQualityMapping(ConversionWorkspace& w, ReductionForm form, const P
         spacing[static_cast<std::size_t>(e)] = root;
     }
 
-    for (std::int64_t y = 0; y < s.height; ++y)
+    // Error diffusion runs in bands of 256 rows, each after a diffusion of
+    // the 16 rows below it that starts from no error; the other mappings
+    // are one band.
+    const std::int64_t bandRows = dither == Dither::ErrorDiffusion ? 256 : s.height;
+    const std::int64_t leadRows = dither == Dither::ErrorDiffusion ? 16 : 0;
+    for (std::int64_t band = 0; band * bandRows < s.height; ++band) {
+      // Errors in 1/256 of a step, by row and column (a column of margin each side).
+      std::vector<std::vector<std::array<std::int32_t, 3>>> error(
+          static_cast<std::size_t>(s.height + 1), std::vector<std::array<std::int32_t, 3>>(static_cast<std::size_t>(s.width + 2)));
+      std::vector<std::vector<int>> lead = index;
+      for (std::int64_t y = std::max<std::int64_t>(0, band * bandRows - leadRows); y < std::min(s.height, (band + 1) * bandRows); ++y)
         for (std::int64_t i = 0; i < s.width; ++i) {
             const bool forward = y % 2 == 0;
             const std::int64_t x = dither == Dither::ErrorDiffusion && !forward ? s.width - 1 - i : i;
             const Colour c = s.At(x, y);
-            int& out = index[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)];
+            int& out = (y < band * bandRows ? lead : index)[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)];
             if (const int exact = Exact(palette, c); exact >= 0) {
                 out = exact;
                 continue;
@@ -375,7 +396,7 @@ void ReferenceQualityMapping(ConversionWorkspace& w, ReductionForm form, const P
                 out = s.indexed ? Nearest(labs, LabOf(c)) : entryOfBin.at(BinOf(c));
             } else if (dither == Dither::Ordered) {
                 const int base = Nearest(labs, LabOf(CellCentre(c)));
-                const int offset = (2 * bayer[y & 7][x & 7] - 63) * spacing[static_cast<std::size_t>(base)] / 128;
+                const int offset = (2 * bayer[y & 7][x & 7] - 63) * spacing[static_cast<std::size_t>(base)] / 192;
                 auto move = [&](int v) { return static_cast<std::uint8_t>(std::clamp(v + offset, 0, 255)); };
                 out = Nearest(labs, LabOf(CellCentre({move(c.blue), move(c.green), move(c.red)})));
             } else {
@@ -392,8 +413,8 @@ void ReferenceQualityMapping(ConversionWorkspace& w, ReductionForm form, const P
                 const std::array<std::int32_t, 3> chosen{got.blue, got.green, got.red};
                 const std::int64_t ahead = x + 1 + (forward ? 1 : -1), behind = x + 1 - (forward ? 1 : -1);
                 for (std::size_t k = 0; k < 3; ++k) {
-                    // Seven eighths of the error, at most 32 steps, goes on.
-                    const std::int32_t e = std::clamp((target[k] - chosen[k] * 256) * 7 / 8, -32 * 256, 32 * 256);
+                    // Seven eighths of the error, at most 64 steps, goes on.
+                    const std::int32_t e = std::clamp((target[k] - chosen[k] * 256) * 7 / 8, -64 * 256, 64 * 256);
                     error[static_cast<std::size_t>(y)][static_cast<std::size_t>(ahead)][k] += e * 7 / 16;
                     error[static_cast<std::size_t>(y + 1)][static_cast<std::size_t>(behind)][k] += e * 3 / 16;
                     error[static_cast<std::size_t>(y + 1)][static_cast<std::size_t>(x + 1)][k] += e * 5 / 16;
@@ -401,6 +422,7 @@ void ReferenceQualityMapping(ConversionWorkspace& w, ReductionForm form, const P
                 }
             }
         }
+    }
 
     const std::int64_t outputStride = OutputStride(w, traits);
     w.outputPixels.AssignZeroed(static_cast<std::size_t>(outputStride * s.height));
