@@ -71,10 +71,8 @@ void MapWithOrderedDither(ConversionWorkspace& workspace, ReductionForm form, Wo
     workspace.outputPixels.AssignForOverwrite(static_cast<std::size_t>(outputStride * height));
     std::uint8_t* output = workspace.outputPixels.data();
 
+    CellNearest nearest(lookup);
     ForEachRowBand(workers, height, RowBandCount(workers, width, height), [&](const RowBand& band) {
-        // Each band finds the cells it meets itself: a cell's entry is the
-        // same whichever band finds it.
-        CellNearest nearest(lookup);
         std::vector<std::uint8_t> indices(static_cast<std::size_t>(width));
         for (std::int64_t y = band.firstRow; y < band.endRow; ++y) {
             const std::uint8_t* row = source.Row(y);

@@ -7,6 +7,7 @@
 #include "QualityPalette.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -63,23 +64,31 @@ private:
 
 // Nearest entries of the cells of 6 bits a channel, each found at its first
 // use for the colour at the cell's centre; what a dithering maps a pixel's
-// colour with its added offset or error to.
+// colour with its added offset or error to. The threads of a pass share one:
+// a cell's entry is the same whichever thread finds it, so a thread that
+// finds a cell another is filling at the same moment stores the same value.
 class CellNearest {
 public:
-    explicit CellNearest(const PaletteLookup& lookup) : m_lookup(lookup), m_entries(qualityBinCount, -1) {}
+    explicit CellNearest(const PaletteLookup& lookup) : m_lookup(lookup), m_entries(qualityBinCount)
+    {
+        for (auto& entry : m_entries)
+            entry.store(-1, std::memory_order_relaxed);
+    }
     int Entry(const Colour& colour)
     {
-        std::int16_t& entry = m_entries[static_cast<std::size_t>(QualityBinOf(colour))];
+        std::atomic<std::int16_t>& cell = m_entries[static_cast<std::size_t>(QualityBinOf(colour))];
+        std::int16_t entry = cell.load(std::memory_order_relaxed);
         if (entry < 0) {
             const auto centre = [](std::uint8_t channel) { return static_cast<std::uint8_t>((channel & 0xFC) | 2); };
             entry = static_cast<std::int16_t>(m_lookup.NearestEntry(LabOf({centre(colour.blue), centre(colour.green), centre(colour.red)})));
+            cell.store(entry, std::memory_order_relaxed);
         }
         return entry;
     }
 
 private:
     const PaletteLookup& m_lookup;
-    std::vector<std::int16_t> m_entries;
+    std::vector<std::atomic<std::int16_t>> m_entries;
 };
 
 }  // namespace pirokel

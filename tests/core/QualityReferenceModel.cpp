@@ -378,50 +378,50 @@ void ReferenceQualityMapping(ConversionWorkspace& w, ReductionForm form, const P
     const std::int64_t bandRows = dither == Dither::ErrorDiffusion ? 256 : s.height;
     const std::int64_t leadRows = dither == Dither::ErrorDiffusion ? 16 : 0;
     for (std::int64_t band = 0; band * bandRows < s.height; ++band) {
-      // Errors in 1/256 of a step, by row and column (a column of margin each side).
-      std::vector<std::vector<std::array<std::int32_t, 3>>> error(
-          static_cast<std::size_t>(s.height + 1), std::vector<std::array<std::int32_t, 3>>(static_cast<std::size_t>(s.width + 2)));
-      std::vector<std::vector<int>> lead = index;
-      for (std::int64_t y = std::max<std::int64_t>(0, band * bandRows - leadRows); y < std::min(s.height, (band + 1) * bandRows); ++y)
-        for (std::int64_t i = 0; i < s.width; ++i) {
-            const bool forward = y % 2 == 0;
-            const std::int64_t x = dither == Dither::ErrorDiffusion && !forward ? s.width - 1 - i : i;
-            const Colour c = s.At(x, y);
-            int& out = (y < band * bandRows ? lead : index)[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)];
-            if (const int exact = Exact(palette, c); exact >= 0) {
-                out = exact;
-                continue;
-            }
-            if (dither == Dither::None) {
-                out = s.indexed ? Nearest(labs, LabOf(c)) : entryOfBin.at(BinOf(c));
-            } else if (dither == Dither::Ordered) {
-                const int base = Nearest(labs, LabOf(CellCentre(c)));
-                const int offset = (2 * bayer[y & 7][x & 7] - 63) * spacing[static_cast<std::size_t>(base)] / 192;
-                auto move = [&](int v) { return static_cast<std::uint8_t>(std::clamp(v + offset, 0, 255)); };
-                out = Nearest(labs, LabOf(CellCentre({move(c.blue), move(c.green), move(c.red)})));
-            } else {
-                const std::array<std::int32_t, 3> channel{c.blue, c.green, c.red};
-                std::array<std::int32_t, 3> target{};
-                std::array<std::uint8_t, 3> level{};
-                const auto& reaching = error[static_cast<std::size_t>(y)][static_cast<std::size_t>(x + 1)];
-                for (std::size_t k = 0; k < 3; ++k) {
-                    target[k] = std::clamp(channel[k] * 256 + reaching[k], 0, 255 * 256);
-                    level[k] = static_cast<std::uint8_t>((target[k] + 128) / 256);
+        // Errors in 1/256 of a step, by row and column (a column of margin each side).
+        std::vector<std::vector<std::array<std::int32_t, 3>>> error(
+            static_cast<std::size_t>(s.height + 1), std::vector<std::array<std::int32_t, 3>>(static_cast<std::size_t>(s.width + 2)));
+        std::vector<std::vector<int>> lead = index;
+        for (std::int64_t y = std::max<std::int64_t>(0, band * bandRows - leadRows); y < std::min(s.height, (band + 1) * bandRows); ++y)
+            for (std::int64_t i = 0; i < s.width; ++i) {
+                const bool forward = y % 2 == 0;
+                const std::int64_t x = dither == Dither::ErrorDiffusion && !forward ? s.width - 1 - i : i;
+                const Colour c = s.At(x, y);
+                int& out = (y < band * bandRows ? lead : index)[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)];
+                if (const int exact = Exact(palette, c); exact >= 0) {
+                    out = exact;
+                    continue;
                 }
-                out = Nearest(labs, LabOf(CellCentre({level[0], level[1], level[2]})));
-                const Colour& got = palette.colours[static_cast<std::size_t>(out)];
-                const std::array<std::int32_t, 3> chosen{got.blue, got.green, got.red};
-                const std::int64_t ahead = x + 1 + (forward ? 1 : -1), behind = x + 1 - (forward ? 1 : -1);
-                for (std::size_t k = 0; k < 3; ++k) {
-                    // Seven eighths of the error, at most 64 steps, goes on.
-                    const std::int32_t e = std::clamp((target[k] - chosen[k] * 256) * 7 / 8, -64 * 256, 64 * 256);
-                    error[static_cast<std::size_t>(y)][static_cast<std::size_t>(ahead)][k] += e * 7 / 16;
-                    error[static_cast<std::size_t>(y + 1)][static_cast<std::size_t>(behind)][k] += e * 3 / 16;
-                    error[static_cast<std::size_t>(y + 1)][static_cast<std::size_t>(x + 1)][k] += e * 5 / 16;
-                    error[static_cast<std::size_t>(y + 1)][static_cast<std::size_t>(ahead)][k] += e / 16;
+                if (dither == Dither::None) {
+                    out = s.indexed ? Nearest(labs, LabOf(c)) : entryOfBin.at(BinOf(c));
+                } else if (dither == Dither::Ordered) {
+                    const int base = Nearest(labs, LabOf(CellCentre(c)));
+                    const int offset = (2 * bayer[y & 7][x & 7] - 63) * spacing[static_cast<std::size_t>(base)] / 192;
+                    auto move = [&](int v) { return static_cast<std::uint8_t>(std::clamp(v + offset, 0, 255)); };
+                    out = Nearest(labs, LabOf(CellCentre({move(c.blue), move(c.green), move(c.red)})));
+                } else {
+                    const std::array<std::int32_t, 3> channel{c.blue, c.green, c.red};
+                    std::array<std::int32_t, 3> target{};
+                    std::array<std::uint8_t, 3> level{};
+                    const auto& reaching = error[static_cast<std::size_t>(y)][static_cast<std::size_t>(x + 1)];
+                    for (std::size_t k = 0; k < 3; ++k) {
+                        target[k] = std::clamp(channel[k] * 256 + reaching[k], 0, 255 * 256);
+                        level[k] = static_cast<std::uint8_t>((target[k] + 128) / 256);
+                    }
+                    out = Nearest(labs, LabOf(CellCentre({level[0], level[1], level[2]})));
+                    const Colour& got = palette.colours[static_cast<std::size_t>(out)];
+                    const std::array<std::int32_t, 3> chosen{got.blue, got.green, got.red};
+                    const std::int64_t ahead = x + 1 + (forward ? 1 : -1), behind = x + 1 - (forward ? 1 : -1);
+                    for (std::size_t k = 0; k < 3; ++k) {
+                        // Seven eighths of the error, at most 64 steps, goes on.
+                        const std::int32_t e = std::clamp((target[k] - chosen[k] * 256) * 7 / 8, -64 * 256, 64 * 256);
+                        error[static_cast<std::size_t>(y)][static_cast<std::size_t>(ahead)][k] += e * 7 / 16;
+                        error[static_cast<std::size_t>(y + 1)][static_cast<std::size_t>(behind)][k] += e * 3 / 16;
+                        error[static_cast<std::size_t>(y + 1)][static_cast<std::size_t>(x + 1)][k] += e * 5 / 16;
+                        error[static_cast<std::size_t>(y + 1)][static_cast<std::size_t>(ahead)][k] += e / 16;
+                    }
                 }
             }
-        }
     }
 
     const std::int64_t outputStride = OutputStride(w, traits);
