@@ -1,6 +1,6 @@
 // The quality palette. A true-colour picture is counted into bins of 6 bits
-// a channel, each keeping its mean colour and the first colour met in it with
-// how often that exact colour occurs; an 8-bit picture's samples are the
+// a channel, each keeping its mean colour and whether all its pixels have one
+// colour (a flat fill's bin does); an 8-bit picture's samples are the
 // colours of its table that occur. Then:
 //   1. a variance split: the box of samples with the largest squared error
 //      in OKLab is cut at its mean along its widest axis, until the palette
@@ -10,9 +10,9 @@
 //      detail) take over the entries that cost least to give up, found by
 //      error with their pixels capped: a palette that minimises the total
 //      error alone would leave them out;
-//   4. one round over all entries, then each entry takes its cluster's flat
-//      colour exactly where one exact colour dominates the cluster and lies
-//      close to the mean (a logo's green stays that green).
+//   4. one round over all entries, then each entry takes the colour of its
+//      cluster's largest flat bin exactly where that bin dominates the
+//      cluster and lies close to its mean (a logo's green stays that green).
 // Every step is integer arithmetic on fixed-point OKLab, and the threads only
 // share out work whose results do not depend on how it is shared.
 #include "QualityPalette.h"
@@ -85,8 +85,8 @@ std::optional<Palette> ExactColours(const SourceColours& source, int limit)
 struct Sample {
     Lab lab;
     std::int64_t weight = 0;
-    Colour flat;                // the bin's first colour, or the table colour
-    std::int64_t flatCount = 0;  // how many pixels are exactly flat
+    Colour flat;                // the colour of a flat bin, or the table colour
+    std::int64_t flatCount = 0;  // the pixels of a bin whose pixels all have one colour, else 0
     int bin = -1;               // true colour only
 };
 
@@ -94,6 +94,7 @@ struct BandBin {
     std::uint32_t count = 0;
     std::array<std::uint32_t, 3> low{};  // the sums of each channel's two bits below the bin's
     std::uint32_t first = 0;             // the first colour met, packed, plus one; 0 for none
+    bool mixed = false;                  // a colour other than the first was met
 };
 
 // At most this many bands keep a histogram of their own (5 MB each).
@@ -116,46 +117,36 @@ std::vector<Sample> TrueColourSamples(const SourceColours& source, WorkerThreads
                 bin.low[0] += c.blue & 3u, bin.low[1] += c.green & 3u, bin.low[2] += c.red & 3u;
                 if (bin.first == 0)
                     bin.first = Pack(c) + 1;
-            }
-        }
-    });
-    // The first colour of a bin is the one its earliest band met first: the
-    // single walk's. Then a second walk counts that colour's pixels.
-    std::vector<std::uint32_t> first(qualityBinCount, 0);
-    for (std::size_t key = 0; key < first.size(); ++key)
-        for (const auto& bins : bands)
-            if (first[key] == 0)
-                first[key] = bins[key].first;
-    std::vector<std::vector<std::uint32_t>> flatCounts(static_cast<std::size_t>(bandCount));
-    ForEachRowBand(workers, height, bandCount, [&](const RowBand& band) {
-        auto& counts = flatCounts[static_cast<std::size_t>(band.index)];
-        counts.assign(qualityBinCount, 0);
-        for (std::int64_t y = band.firstRow; y < band.endRow; ++y) {
-            const std::uint8_t* row = source.Row(y);
-            for (std::int64_t x = 0; x < width; ++x) {
-                const Colour c{row[3 * x], row[3 * x + 1], row[3 * x + 2]};
-                const auto key = static_cast<std::size_t>(QualityBinOf(c));
-                counts[key] += first[key] == Pack(c) + 1;
+                bin.mixed |= bin.first != Pack(c) + 1;
             }
         }
     });
 
     std::vector<Sample> samples;
-    for (std::size_t key = 0; key < first.size(); ++key) {
-        if (first[key] == 0)
-            continue;
-        std::int64_t count = 0, flatCount = 0;
+    for (std::size_t key = 0; key < qualityBinCount; ++key) {
+        // A bin is flat when all its pixels have one colour: no band met a
+        // second colour, and every band that met it met the same one.
+        std::int64_t count = 0;
         std::array<std::int64_t, 3> low{};
-        for (std::size_t b = 0; b < bands.size(); ++b) {
-            count += bands[b][key].count;
-            flatCount += flatCounts[b][key];
+        std::uint32_t first = 0;
+        bool flat = true;
+        for (const auto& bins : bands) {
+            const BandBin& bin = bins[key];
+            if (bin.count == 0)
+                continue;
+            if (first == 0)
+                first = bin.first;
+            flat = flat && !bin.mixed && bin.first == first;
+            count += bin.count;
             for (std::size_t c = 0; c < 3; ++c)
-                low[c] += bands[b][key].low[c];
+                low[c] += bin.low[c];
         }
+        if (count == 0)
+            continue;
         const Colour corner = Unpack(static_cast<std::uint32_t>(((key >> 12) << 18) | ((key >> 6 & 63) << 10) | ((key & 63) << 2)));
         auto mean = [&](std::uint8_t top, std::int64_t sum) { return static_cast<std::uint8_t>(top + (2 * sum + count) / (2 * count)); };
         const Colour meanColour{mean(corner.blue, low[0]), mean(corner.green, low[1]), mean(corner.red, low[2])};
-        samples.push_back({LabOf(meanColour), count, Unpack(first[key] - 1), flatCount, static_cast<int>(key)});
+        samples.push_back({LabOf(meanColour), count, Unpack(first - 1), flat ? count : 0, static_cast<int>(key)});
     }
     return samples;
 }

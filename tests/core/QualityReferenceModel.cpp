@@ -114,10 +114,12 @@ std::vector<Sample> Samples(const Source& s)
             bin.sum[0] += c.blue, bin.sum[1] += c.green, bin.sum[2] += c.red;
             bin.flatCount += c == bin.first;
         }
+    // A bin is flat when all its pixels have its first colour.
     for (const auto& [key, bin] : bins) {
         // The mean of each channel, rounded half up.
         auto mean = [&](std::int64_t sum) { return static_cast<std::uint8_t>((2 * sum + bin.count) / (2 * bin.count)); };
-        samples.push_back({LabOf({mean(bin.sum[0]), mean(bin.sum[1]), mean(bin.sum[2])}), bin.count, bin.first, bin.flatCount, key});
+        samples.push_back({LabOf({mean(bin.sum[0]), mean(bin.sum[1]), mean(bin.sum[2])}), bin.count, bin.first,
+                           bin.flatCount == bin.count ? bin.count : 0, key});
     }
     return samples;
 }
