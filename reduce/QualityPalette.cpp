@@ -10,7 +10,7 @@
 //      detail) take over the entries that cost least to give up, found by
 //      error with their pixels capped: a palette that minimises the total
 //      error alone would leave them out;
-//   4. one round over all entries, then each entry takes the colour of its
+//   4. a few more rounds over all entries, then each entry takes the colour of its
 //      cluster's largest flat bin exactly where that bin dominates the
 //      cluster and lies close to its mean (a logo's green stays that green).
 // Every step is integer arithmetic on fixed-point OKLab, and the threads only
@@ -292,7 +292,10 @@ std::vector<std::int32_t> KMeansRound(const std::vector<Sample>& samples, std::v
     return assigned;
 }
 
+// Rounds of k-means before the details are given entries, and after: so few
+// that an entry given to a detail stays with it.
 constexpr int roundsBeforeDetails = 3;
+constexpr int roundsAfterDetails = 3;
 
 // A sample this far from every centre (about eight CIEDE2000 units) is a
 // detail that the palette lost.
@@ -409,6 +412,8 @@ QualityPalette BuildQualityPalette(const ConversionWorkspace& workspace, Reducti
     for (int round = 0; round < roundsBeforeDetails; ++round)
         KMeansRound(samples, centres, workers);
     KeepDetails(samples, centres, size / 16, workers);
+    for (int round = 1; round < roundsAfterDetails; ++round)
+        KMeansRound(samples, centres, workers);
     const std::vector<std::int32_t> assigned = KMeansRound(samples, centres, workers);
     result.palette = ColoursOfCentres(samples, centres, assigned);
 

@@ -296,6 +296,8 @@ Palette BuildPalette(const Source& s, int size, std::map<int, int>* entryOfBin)
     for (int round = 0; round < 3; ++round)
         Round(samples, centres);
     KeepDetails(samples, centres, size / 16);
+    Round(samples, centres);
+    Round(samples, centres);
     const std::vector<int> assigned = Round(samples, centres);
 
     palette.size = static_cast<int>(centres.size());
