@@ -6,13 +6,11 @@
 // COLOURS is 256 or 16, PALETTE design or quality, DITHER none, diffusion or
 // ordered; PARTS caps the threads (0: one a core). The design's palette with
 // no dithering is the design's conversion.
+#include "core/BitmapFiles.h"
+#include "reduce/FormTraits.h"
 #include "reduce/QualityMapping.h"
 #include "reduce/QualityPalette.h"
 #include "reduce/Reducer.h"
-
-#include "reduce/FormTraits.h"
-
-#include "core/BitmapFiles.h"
 
 #include <chrono>
 #include <cstdio>
