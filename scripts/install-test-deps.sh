@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Installs what the tests and the benchmarks add to the packages of
 # scripts/install-deps.sh, plus any packages named as arguments, and makes the
-# locales the tests run under.
+# locales the tests run under. pngquant, ImageMagick and scikit-image (its
+# CIEDE2000 and its sample photos) are the peers bench/quality/measure.py
+# compares the quality modes with.
 set -euo pipefail
 
 bash "$(dirname "$0")/install-deps.sh" \
   libgtest-dev libgmock-dev libbenchmark-dev \
   imagemagick python3-pil libgdk-pixbuf2.0-bin \
+  pngquant python3-skimage python3-numpy \
   locales \
   xvfb x11-apps librsvg2-bin \
   lintian desktop-file-utils appstream \

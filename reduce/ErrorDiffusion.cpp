@@ -1,0 +1,136 @@
+// Error diffusion: Floyd–Steinberg's weights (7, 3, 5, 1 sixteenths), rows
+// walked in alternating directions so that the error does not drift one way.
+// Three departures from the textbook keep flat art clean:
+//   - a pixel whose colour is an entry takes it and passes on no error, and
+//     the error that reached it stops there, so a flat fill, a UI background
+//     or pixel art drawn in the palette's colours is left exactly alone;
+//   - only seven eighths of an error is passed on, so that in a smooth area
+//     the error dies out instead of building up into stray dots;
+//   - the error a pixel passes on is clamped, so that one far colour cannot
+//     flood its neighbours with saturated dots.
+// The rows are diffused in bands of a fixed height, so that the bands can be
+// worked on side by side and the result is the same with any number of
+// threads. A band does not start from no error: the diffusion runs over the
+// rows just below it first (their indices are not kept), and since every
+// step damps the error, what it leaves is all but what the full walk would
+// have brought, so no seam shows. The arithmetic is in 1/256 of a channel
+// step, integer throughout.
+#include "QualityMapping.h"
+
+#include "FormTraits.h"
+#include "PaletteLookup.h"
+#include "RowBands.h"
+#include "SourceColours.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+namespace pirokel {
+namespace {
+
+constexpr std::int32_t unit = 256;  // one channel step
+constexpr std::int32_t maximumError = 64 * unit;
+constexpr std::int64_t bandRows = 256;
+constexpr std::int64_t leadRows = 16;  // diffused before a band, for its starting error
+
+constexpr std::int32_t Damp(std::int32_t error) { return std::clamp(error * 7 / 8, -maximumError, maximumError); }
+
+class Diffusion {
+public:
+    Diffusion(const SourceColours& source, const PaletteLookup& lookup)
+        : m_source(source), m_lookup(lookup), m_nearest(lookup), m_columns(static_cast<std::size_t>(source.Width() + 2)),
+          m_current(3 * m_columns), m_next(3 * m_columns)
+    {
+    }
+
+    // Diffuses rows first..end-1 (stored order) after the lead rows below
+    // first, calling store(y, indices) for each of them.
+    template <class Store>
+    void Band(std::int64_t first, std::int64_t end, Store&& store)
+    {
+        std::fill(m_current.begin(), m_current.end(), 0);
+        std::fill(m_next.begin(), m_next.end(), 0);
+        std::vector<std::uint8_t> indices(static_cast<std::size_t>(m_source.Width()));
+        for (std::int64_t y = std::max<std::int64_t>(0, first - leadRows); y < end; ++y) {
+            Row(y, indices.data());
+            if (y >= first)
+                store(y, indices.data());
+            std::swap(m_current, m_next);
+            std::fill(m_next.begin(), m_next.end(), 0);
+        }
+    }
+
+private:
+    void Row(std::int64_t y, std::uint8_t* indices)
+    {
+        const std::int64_t width = m_source.Width();
+        const std::uint8_t* row = m_source.Row(y);
+        const bool forward = y % 2 == 0;
+        const std::int64_t step = forward ? 1 : -1;
+        std::int32_t* current = m_current.data();
+        std::int32_t* next = m_next.data();
+        for (std::int64_t i = 0; i < width; ++i) {
+            const std::int64_t x = forward ? i : width - 1 - i;
+            const Colour colour = m_source.At(row, x);
+            const int exact = m_lookup.ExactEntry(colour);
+            if (exact >= 0) {
+                indices[x] = static_cast<std::uint8_t>(exact);
+                continue;
+            }
+            const std::int64_t here = 3 * (x + 1), ahead = here + 3 * step, behind = here - 3 * step;
+            const std::array<std::int32_t, 3> channel{colour.blue, colour.green, colour.red};
+            std::array<std::int32_t, 3> target{};
+            std::array<std::uint8_t, 3> level{};
+            for (std::size_t c = 0; c < 3; ++c) {
+                target[c] = std::clamp(channel[c] * unit + current[here + static_cast<std::int64_t>(c)], 0, 255 * unit);
+                level[c] = static_cast<std::uint8_t>((target[c] + unit / 2) / unit);
+            }
+            const int entry = m_nearest.Entry({level[0], level[1], level[2]});
+            indices[x] = static_cast<std::uint8_t>(entry);
+            const Colour& chosen = m_lookup.ColourOf(entry);
+            const std::array<std::int32_t, 3> got{chosen.blue, chosen.green, chosen.red};
+            for (std::size_t c = 0; c < 3; ++c) {
+                const auto k = static_cast<std::int64_t>(c);
+                const std::int32_t error = Damp(target[c] - got[c] * unit);
+                current[ahead + k] += error * 7 / 16;
+                next[behind + k] += error * 3 / 16;
+                next[here + k] += error * 5 / 16;
+                next[ahead + k] += error / 16;
+            }
+        }
+    }
+
+    const SourceColours& m_source;
+    const PaletteLookup& m_lookup;
+    CellNearest m_nearest;
+    std::size_t m_columns;
+    // Errors reaching the current and the next row, three channels a pixel,
+    // with a pixel of margin on each side.
+    std::vector<std::int32_t> m_current, m_next;
+};
+
+}  // namespace
+
+void MapWithErrorDiffusion(ConversionWorkspace& workspace, ReductionForm form, WorkerThreads& workers, const Palette& palette)
+{
+    const FormTraits traits = TraitsOf(form);
+    const SourceColours source(workspace, form);
+    const PaletteLookup lookup(palette);
+    const std::int64_t width = source.Width(), height = source.Height();
+    const std::int64_t outputStride = OutputStride(workspace, traits);
+    workspace.outputPixels.AssignForOverwrite(static_cast<std::size_t>(outputStride * height));
+    std::uint8_t* output = workspace.outputPixels.data();
+
+    const std::int64_t bands = (height + bandRows - 1) / bandRows;
+    const int parts = static_cast<int>(std::min<std::int64_t>(RowBandCount(workers, width, height), std::max<std::int64_t>(bands, 1)));
+    workers.Run(parts, [&](int part) {
+        Diffusion diffusion(source, lookup);
+        for (std::int64_t band = part; band < bands; band += parts)
+            diffusion.Band(band * bandRows, std::min(height, (band + 1) * bandRows), [&](std::int64_t y, const std::uint8_t* indices) {
+                StoreIndexRow(output + y * outputStride, outputStride, indices, width, traits.packedOutput);
+            });
+    });
+}
+
+}  // namespace pirokel

@@ -1,0 +1,40 @@
+// Colours in OKLab, a space in which straight distances follow how different
+// two colours look, in fixed point so that every decision taken on them is
+// the same on every machine and in the 32-bit Windows build: 8-bit sRGB is
+// made linear by a table, the cone responses' cube roots come from a table
+// of integers, and the matrices are integers of 14 fractional bits.
+#pragma once
+
+#include <cstdint>
+
+namespace pirokel {
+
+// L, a and b scaled by labOne: L runs from 0 to labOne, a and b stay within
+// about ±0.5 of it, so that a squared distance fits 32 bits.
+struct Lab {
+    std::int32_t lightness = 0, a = 0, b = 0;
+};
+inline constexpr std::int32_t labOne = 1 << 13;
+
+struct Colour {
+    std::uint8_t blue = 0, green = 0, red = 0;
+    friend bool operator==(const Colour&, const Colour&) = default;
+};
+
+// The light of an sRGB channel byte, from 0 to linearOne.
+inline constexpr std::int32_t linearOne = 65535;
+std::int32_t LinearOf(std::uint8_t channel);
+// The channel byte whose light is nearest (the lower on ties).
+std::uint8_t ChannelOfLinear(std::int32_t linear);
+
+Lab LabOf(Colour colour);
+// The sRGB colour of a point of OKLab, each channel clamped to the gamut.
+Colour ColourOf(const Lab& lab);
+
+inline std::int32_t SquaredDistance(const Lab& x, const Lab& y)
+{
+    const std::int32_t dl = x.lightness - y.lightness, da = x.a - y.a, db = x.b - y.b;
+    return dl * dl + da * da + db * db;
+}
+
+}  // namespace pirokel

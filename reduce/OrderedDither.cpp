@@ -1,0 +1,99 @@
+// Ordered dithering: an 8×8 Bayer threshold moves each pixel's colour
+// towards lighter or darker by up to a third of the spacing of the palette around
+// it (the distance from the entry nearest to the pixel to the entry nearest
+// to that one), and the moved colour takes its nearest entry. The result
+// depends only on a pixel's position and colour, so frames, tiles and parts
+// of a picture dither alike. Pixels whose colour is an entry keep it.
+#include "QualityMapping.h"
+
+#include "FormTraits.h"
+#include "PaletteLookup.h"
+#include "RowBands.h"
+#include "SourceColours.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <vector>
+
+namespace pirokel {
+namespace {
+
+constexpr std::array<std::array<std::int32_t, 8>, 8> bayer = {{
+    {0, 32, 8, 40, 2, 34, 10, 42},
+    {48, 16, 56, 24, 50, 18, 58, 26},
+    {12, 44, 4, 36, 14, 46, 6, 38},
+    {60, 28, 52, 20, 62, 30, 54, 22},
+    {3, 35, 11, 43, 1, 33, 9, 41},
+    {51, 19, 59, 27, 49, 17, 57, 25},
+    {15, 47, 7, 39, 13, 45, 5, 37},
+    {63, 31, 55, 23, 61, 29, 53, 21},
+}};
+
+std::int32_t SquareRoot(std::int64_t value)
+{
+    std::int64_t root = 0;
+    while ((root + 1) * (root + 1) <= value)
+        ++root;
+    return static_cast<std::int32_t>(root);
+}
+
+// Each entry's distance to its nearest other entry, in channel steps.
+std::array<std::int32_t, 256> Spacing(const PaletteLookup& lookup)
+{
+    std::array<std::int32_t, 256> spacing{};
+    for (int e = 0; e < lookup.Size(); ++e) {
+        std::int64_t best = std::numeric_limits<std::int64_t>::max();
+        const Colour& a = lookup.ColourOf(e);
+        for (int o = 0; o < lookup.Size(); ++o) {
+            const Colour& b = lookup.ColourOf(o);
+            if (o == e || a == b)
+                continue;
+            const std::int64_t db = a.blue - b.blue, dg = a.green - b.green, dr = a.red - b.red;
+            best = std::min(best, db * db + dg * dg + dr * dr);
+        }
+        spacing[static_cast<std::size_t>(e)] = best == std::numeric_limits<std::int64_t>::max() ? 0 : SquareRoot(best);
+    }
+    return spacing;
+}
+
+}  // namespace
+
+void MapWithOrderedDither(ConversionWorkspace& workspace, ReductionForm form, WorkerThreads& workers,
+                          const Palette& palette)
+{
+    const FormTraits traits = TraitsOf(form);
+    const SourceColours source(workspace, form);
+    const PaletteLookup lookup(palette);
+    const std::array<std::int32_t, 256> spacing = Spacing(lookup);
+    const std::int64_t width = source.Width(), height = source.Height();
+    const std::int64_t outputStride = OutputStride(workspace, traits);
+    workspace.outputPixels.AssignForOverwrite(static_cast<std::size_t>(outputStride * height));
+    std::uint8_t* output = workspace.outputPixels.data();
+
+    CellNearest nearest(lookup);
+    ForEachRowBand(workers, height, RowBandCount(workers, width, height), [&](const RowBand& band) {
+        std::vector<std::uint8_t> indices(static_cast<std::size_t>(width));
+        for (std::int64_t y = band.firstRow; y < band.endRow; ++y) {
+            const std::uint8_t* row = source.Row(y);
+            const auto& thresholds = bayer[static_cast<std::size_t>(y & 7)];
+            for (std::int64_t x = 0; x < width; ++x) {
+                const Colour colour = source.At(row, x);
+                const int exact = lookup.ExactEntry(colour);
+                if (exact >= 0) {
+                    indices[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(exact);
+                    continue;
+                }
+                const int base = nearest.Entry(colour);
+                // From -1/3 to +1/3 of the spacing, in 64 steps.
+                const std::int32_t offset = (2 * thresholds[static_cast<std::size_t>(x & 7)] - 63) * spacing[static_cast<std::size_t>(base)] / 192;
+                auto move = [&](std::uint8_t channel) { return static_cast<std::uint8_t>(std::clamp(channel + offset, 0, 255)); };
+                indices[static_cast<std::size_t>(x)] =
+                    static_cast<std::uint8_t>(nearest.Entry({move(colour.blue), move(colour.green), move(colour.red)}));
+            }
+            StoreIndexRow(output + y * outputStride, outputStride, indices.data(), width, traits.packedOutput);
+        }
+    });
+}
+
+}  // namespace pirokel

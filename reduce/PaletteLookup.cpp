@@ -1,0 +1,102 @@
+#include "PaletteLookup.h"
+
+#include <algorithm>
+#include <limits>
+#include <numeric>
+
+namespace pirokel {
+namespace {
+
+std::uint32_t Pack(const Colour& c) { return std::uint32_t{c.blue} | std::uint32_t{c.green} << 8 | std::uint32_t{c.red} << 16; }
+
+}  // namespace
+
+NearestLab::NearestLab(std::span<const Lab> points)
+{
+    std::vector<std::int32_t> order(points.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](std::int32_t x, std::int32_t y) {
+        return points[static_cast<std::size_t>(x)].lightness < points[static_cast<std::size_t>(y)].lightness;
+    });
+    for (std::int32_t i : order) {
+        m_index.push_back(i);
+        m_points.push_back(points[static_cast<std::size_t>(i)]);
+        m_lightness.push_back(points[static_cast<std::size_t>(i)].lightness);
+    }
+}
+
+int NearestLab::Nearest(const Lab& lab) const
+{
+    // Outwards from the points of the same lightness; a side ends where its
+    // lightness difference alone exceeds the best distance (not where it
+    // equals it, so that a tie with a lower index is still seen).
+    const std::size_t size = m_points.size();
+    const auto start = static_cast<std::size_t>(std::lower_bound(m_lightness.begin(), m_lightness.end(), lab.lightness) - m_lightness.begin());
+    std::int32_t best = std::numeric_limits<std::int32_t>::max();
+    std::int32_t bestIndex = 0;
+    auto consider = [&](std::size_t i) {
+        const std::int32_t distance = SquaredDistance(m_points[i], lab);
+        if (distance < best || (distance == best && m_index[i] < bestIndex)) {
+            best = distance;
+            bestIndex = m_index[i];
+        }
+    };
+    std::size_t up = start, down = start;
+    bool upOpen = up < size, downOpen = down > 0;
+    while (upOpen || downOpen) {
+        if (upOpen) {
+            const std::int32_t dl = m_lightness[up] - lab.lightness;
+            if (dl * dl > best)
+                upOpen = false;
+            else {
+                consider(up);
+                upOpen = ++up < size;
+            }
+        }
+        if (downOpen) {
+            const std::int32_t dl = lab.lightness - m_lightness[down - 1];
+            if (dl * dl > best)
+                downOpen = false;
+            else {
+                consider(down - 1);
+                downOpen = --down > 0;
+            }
+        }
+    }
+    return bestIndex;
+}
+
+PaletteLookup::PaletteLookup(const Palette& palette) : m_size(palette.size)
+{
+    m_exactKeys.fill(emptySlot);
+    for (int e = 0; e < m_size; ++e) {
+        const auto entry = static_cast<std::size_t>(e);
+        m_colours[entry] = palette.colours[entry];
+        m_labs[entry] = LabOf(m_colours[entry]);
+        const auto bin = static_cast<std::uint32_t>(QualityBinOf(m_colours[entry]));
+        m_binHoldsEntry[bin / 32] |= std::uint32_t{1} << (bin % 32);
+        const std::uint32_t key = Pack(m_colours[entry]);
+        std::uint32_t slot = Slot(key);
+        while (m_exactKeys[slot] != emptySlot && m_exactKeys[slot] != key)
+            slot = (slot + 1) & (slotCount - 1);
+        // The first entry of a colour keeps its slot.
+        if (m_exactKeys[slot] == emptySlot) {
+            m_exactKeys[slot] = key;
+            m_exactEntries[slot] = static_cast<std::uint8_t>(e);
+        }
+    }
+    m_nearest = NearestLab(std::span<const Lab>(m_labs.data(), static_cast<std::size_t>(m_size)));
+}
+
+int PaletteLookup::FindExact(const Colour& colour) const
+{
+    const std::uint32_t key = Pack(colour);
+    for (std::uint32_t slot = Slot(key);; slot = (slot + 1) & (slotCount - 1)) {
+        if (m_exactKeys[slot] == key)
+            return m_exactEntries[slot];
+        if (m_exactKeys[slot] == emptySlot)
+            return -1;
+    }
+}
+
+}  // namespace pirokel

@@ -1,0 +1,32 @@
+// The mappings of the quality modes: from the loaded source to palette
+// indices in outputPixels (8-bit rows for 256 colours, packed 4-bit rows for
+// 16), for a palette chosen beforehand. A pixel whose colour is an entry
+// keeps that entry in all three, so a picture whose colours fit comes out
+// exactly and a picture drawn in the palette's colours is left as it is.
+// Nothing else of the workspace is written.
+#pragma once
+
+#include "QualityPalette.h"
+#include "ReductionForm.h"
+#include "WorkerThreads.h"
+
+#include "core/ConversionWorkspace.h"
+
+namespace pirokel {
+
+// Every other pixel takes the entry nearest in OKLab to its bin's mean
+// colour (true colour) or to its own colour (8-bit).
+void MapToQualityPalette(ConversionWorkspace& workspace, ReductionForm form, WorkerThreads& workers,
+                         const QualityPalette& palette);
+
+// Damped, serpentine Floyd–Steinberg error diffusion with any palette (the
+// design's as well), in row bands of a fixed height.
+void MapWithErrorDiffusion(ConversionWorkspace& workspace, ReductionForm form, WorkerThreads& workers,
+                           const Palette& palette);
+
+// 8×8 Bayer ordered dithering with any palette: each pixel's result depends
+// only on its position and colour.
+void MapWithOrderedDither(ConversionWorkspace& workspace, ReductionForm form, WorkerThreads& workers,
+                          const Palette& palette);
+
+}  // namespace pirokel

@@ -1,0 +1,434 @@
+// The quality palette. A true-colour picture is counted into bins of 6 bits
+// a channel, each keeping its mean colour and whether all its pixels have one
+// colour (a flat fill's bin does); an 8-bit picture's samples are the
+// colours of its table that occur. Then:
+//   1. a variance split: the box of samples with the largest squared error
+//      in OKLab is cut at its mean along its widest axis, until the palette
+//      is filled;
+//   2. rounds of k-means over the samples, weighted by their pixels;
+//   3. samples far from every entry (a few hundred pixels of a saturated
+//      detail) take over the entries that cost least to give up, found by
+//      error with their pixels capped: a palette that minimises the total
+//      error alone would leave them out;
+//   4. a few more rounds over all entries, then each entry takes the colour of its
+//      cluster's largest flat bin exactly where that bin dominates the
+//      cluster and lies close to its mean (a logo's green stays that green).
+// Every step is integer arithmetic on fixed-point OKLab, and the threads only
+// share out work whose results do not depend on how it is shared.
+#include "QualityPalette.h"
+
+#include "FormTraits.h"
+#include "PaletteLookup.h"
+#include "RowBands.h"
+#include "SourceColours.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <optional>
+
+namespace pirokel {
+namespace {
+
+constexpr std::uint32_t Pack(const Colour& c) { return std::uint32_t{c.blue} | std::uint32_t{c.green} << 8 | std::uint32_t{c.red} << 16; }
+constexpr Colour Unpack(std::uint32_t p)
+{
+    return {static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(p >> 8), static_cast<std::uint8_t>(p >> 16)};
+}
+
+// The colours of a picture that has at most limit of them, in the order a
+// walk over the stored rows first meets them.
+std::optional<Palette> ExactColours(const SourceColours& source, int limit)
+{
+    Palette palette;
+    constexpr std::uint32_t slotCount = 1024, empty = 0xFFFFFFFF;
+    std::array<std::uint32_t, slotCount> keys;
+    keys.fill(empty);
+    auto add = [&](const Colour& colour) {
+        const std::uint32_t key = Pack(colour);
+        std::uint32_t slot = (key * 2654435761u) >> 22;
+        while (keys[slot] != empty) {
+            if (keys[slot] == key)
+                return true;
+            slot = (slot + 1) & (slotCount - 1);
+        }
+        if (palette.size == limit)
+            return false;
+        keys[slot] = key;
+        palette.colours[static_cast<std::size_t>(palette.size++)] = colour;
+        return true;
+    };
+    std::array<bool, 256> indexSeen{};
+    for (std::int64_t y = 0; y < source.Height(); ++y) {
+        const std::uint8_t* row = source.Row(y);
+        if (source.Indexed()) {
+            for (std::int64_t x = 0; x < source.Width(); ++x)
+                if (!indexSeen[row[x]]) {
+                    indexSeen[row[x]] = true;
+                    if (!add(source.TableColour(row[x])))
+                        return std::nullopt;
+                }
+            continue;
+        }
+        std::uint32_t previous = empty;
+        for (std::int64_t x = 0; x < source.Width(); ++x) {
+            const std::uint32_t packed = std::uint32_t{row[3 * x]} | std::uint32_t{row[3 * x + 1]} << 8 | std::uint32_t{row[3 * x + 2]} << 16;
+            if (packed != previous && !add(Unpack(packed)))
+                return std::nullopt;
+            previous = packed;
+        }
+    }
+    return palette;
+}
+
+// A colour the palette is built from, standing for weight pixels.
+struct Sample {
+    Lab lab;
+    std::int64_t weight = 0;
+    Colour flat;                // the colour of a flat bin, or the table colour
+    std::int64_t flatCount = 0;  // the pixels of a bin whose pixels all have one colour, else 0
+    int bin = -1;               // true colour only
+};
+
+struct BandBin {
+    std::uint32_t count = 0;
+    std::array<std::uint32_t, 3> low{};  // the sums of each channel's two bits below the bin's
+    std::uint32_t first = 0;             // the first colour met, packed, plus one; 0 for none
+    bool mixed = false;                  // a colour other than the first was met
+};
+
+// At most this many bands keep a histogram of their own (5 MB each).
+constexpr int maximumHistogramBands = 4;
+
+std::vector<Sample> TrueColourSamples(const SourceColours& source, WorkerThreads& workers)
+{
+    const std::int64_t width = source.Width(), height = source.Height();
+    const int bandCount = std::min(RowBandCount(workers, width, height), maximumHistogramBands);
+    std::vector<std::vector<BandBin>> bands(static_cast<std::size_t>(bandCount));
+    ForEachRowBand(workers, height, bandCount, [&](const RowBand& band) {
+        auto& bins = bands[static_cast<std::size_t>(band.index)];
+        bins.assign(qualityBinCount, BandBin{});
+        for (std::int64_t y = band.firstRow; y < band.endRow; ++y) {
+            const std::uint8_t* row = source.Row(y);
+            for (std::int64_t x = 0; x < width; ++x) {
+                const Colour c{row[3 * x], row[3 * x + 1], row[3 * x + 2]};
+                BandBin& bin = bins[static_cast<std::size_t>(QualityBinOf(c))];
+                ++bin.count;
+                bin.low[0] += c.blue & 3u, bin.low[1] += c.green & 3u, bin.low[2] += c.red & 3u;
+                if (bin.first == 0)
+                    bin.first = Pack(c) + 1;
+                bin.mixed |= bin.first != Pack(c) + 1;
+            }
+        }
+    });
+
+    std::vector<Sample> samples;
+    for (std::size_t key = 0; key < qualityBinCount; ++key) {
+        // A bin is flat when all its pixels have one colour: no band met a
+        // second colour, and every band that met it met the same one.
+        std::int64_t count = 0;
+        std::array<std::int64_t, 3> low{};
+        std::uint32_t first = 0;
+        bool flat = true;
+        for (const auto& bins : bands) {
+            const BandBin& bin = bins[key];
+            if (bin.count == 0)
+                continue;
+            if (first == 0)
+                first = bin.first;
+            flat = flat && !bin.mixed && bin.first == first;
+            count += bin.count;
+            for (std::size_t c = 0; c < 3; ++c)
+                low[c] += bin.low[c];
+        }
+        if (count == 0)
+            continue;
+        const Colour corner = Unpack(static_cast<std::uint32_t>(((key >> 12) << 18) | ((key >> 6 & 63) << 10) | ((key & 63) << 2)));
+        auto mean = [&](std::uint8_t top, std::int64_t sum) { return static_cast<std::uint8_t>(top + (2 * sum + count) / (2 * count)); };
+        const Colour meanColour{mean(corner.blue, low[0]), mean(corner.green, low[1]), mean(corner.red, low[2])};
+        samples.push_back({LabOf(meanColour), count, Unpack(first - 1), flat ? count : 0, static_cast<int>(key)});
+    }
+    return samples;
+}
+
+std::vector<Sample> IndexedSamples(const SourceColours& source)
+{
+    std::array<std::int64_t, 256> counts{};
+    for (std::int64_t y = 0; y < source.Height(); ++y) {
+        const std::uint8_t* row = source.Row(y);
+        for (std::int64_t x = 0; x < source.Width(); ++x)
+            ++counts[row[x]];
+    }
+    // Table entries of the same colour are one sample.
+    std::vector<Sample> samples;
+    for (int i = 0; i < 256; ++i) {
+        if (counts[static_cast<std::size_t>(i)] == 0)
+            continue;
+        const Colour colour = source.TableColour(static_cast<std::uint8_t>(i));
+        auto same = std::ranges::find_if(samples, [&](const Sample& s) { return s.flat == colour; });
+        if (same != samples.end()) {
+            same->weight += counts[static_cast<std::size_t>(i)];
+            same->flatCount = same->weight;
+        } else {
+            samples.push_back({LabOf(colour), counts[static_cast<std::size_t>(i)], colour, counts[static_cast<std::size_t>(i)], -1});
+        }
+    }
+    return samples;
+}
+
+// Weighted sums of a set of samples' coordinates.
+struct Moments {
+    std::int64_t weight = 0;
+    std::array<std::int64_t, 3> sum{}, sumOfSquares{};
+
+    void Add(const Sample& s)
+    {
+        const std::array<std::int64_t, 3> v{s.lab.lightness, s.lab.a, s.lab.b};
+        weight += s.weight;
+        for (std::size_t k = 0; k < 3; ++k) {
+            sum[k] += s.weight * v[k];
+            sumOfSquares[k] += s.weight * v[k] * v[k];
+        }
+    }
+    // The mean, each coordinate rounded towards zero.
+    Lab Mean() const
+    {
+        return {static_cast<std::int32_t>(sum[0] / weight), static_cast<std::int32_t>(sum[1] / weight),
+                static_cast<std::int32_t>(sum[2] / weight)};
+    }
+    // The squared error about the (rounded) mean along axis k.
+    std::int64_t Error(std::size_t k) const
+    {
+        const std::int64_t m = sum[k] / weight;
+        return sumOfSquares[k] - 2 * m * sum[k] + m * m * weight;
+    }
+};
+
+constexpr std::int32_t Coordinate(const Lab& lab, std::size_t k) { return k == 0 ? lab.lightness : k == 1 ? lab.a : lab.b; }
+
+// Cuts the samples into at most count boxes; returns each box's mean.
+std::vector<Lab> VarianceSplit(const std::vector<Sample>& samples, int count)
+{
+    struct Box {
+        std::size_t begin, end;
+        Moments moments;
+        std::int64_t error;  // along the widest axis
+        std::size_t axis;
+    };
+    std::vector<std::int32_t> order(samples.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = static_cast<std::int32_t>(i);
+    auto makeBox = [&](std::size_t begin, std::size_t end) {
+        Box box{begin, end, {}, 0, 0};
+        for (std::size_t i = begin; i < end; ++i)
+            box.moments.Add(samples[static_cast<std::size_t>(order[i])]);
+        for (std::size_t k = 0; k < 3; ++k)
+            if (const std::int64_t e = box.moments.Error(k); e > box.error)
+                box.error = e, box.axis = k;
+        if (end - begin < 2)
+            box.error = 0;
+        return box;
+    };
+    std::vector<Box> boxes{makeBox(0, samples.size())};
+    while (static_cast<int>(boxes.size()) < count) {
+        std::size_t widest = 0;
+        for (std::size_t b = 1; b < boxes.size(); ++b)
+            if (boxes[b].error > boxes[widest].error)
+                widest = b;
+        const Box box = boxes[widest];
+        if (box.error == 0)
+            break;
+        // The mean rounded down lies between the lowest and the highest
+        // coordinate; a cut just above it leaves both sides non-empty unless
+        // it is the highest, and then a cut just below it does (an error
+        // above zero means the coordinates are not all the same).
+        const std::int64_t sum = box.moments.sum[box.axis], weight = box.moments.weight;
+        const std::int64_t cut = sum / weight - (sum % weight < 0 ? 1 : 0);
+        const auto begin = order.begin() + static_cast<std::ptrdiff_t>(box.begin);
+        const auto end = order.begin() + static_cast<std::ptrdiff_t>(box.end);
+        auto coordinate = [&](std::int32_t i) { return Coordinate(samples[static_cast<std::size_t>(i)].lab, box.axis); };
+        const bool cutIsHighest = std::ranges::none_of(begin, end, [&](std::int32_t i) { return coordinate(i) > cut; });
+        const auto middle = std::stable_partition(begin, end, [&](std::int32_t i) { return cutIsHighest ? coordinate(i) < cut : coordinate(i) <= cut; });
+        const auto split = static_cast<std::size_t>(middle - order.begin());
+        boxes[widest] = makeBox(box.begin, split);
+        boxes.push_back(makeBox(split, box.end));
+    }
+    std::vector<Lab> means;
+    for (const Box& box : boxes)
+        means.push_back(box.moments.Mean());
+    return means;
+}
+
+// Samples worth a thread of their own in an assignment: below this many
+// distances a part costs more to hand over than it saves.
+constexpr std::int64_t minimumDistancesPerPart = std::int64_t{1} << 18;
+
+// Each sample's nearest centre.
+std::vector<std::int32_t> Assign(const std::vector<Sample>& samples, const std::vector<Lab>& centres, WorkerThreads& workers)
+{
+    const NearestLab nearest(centres);
+    std::vector<std::int32_t> assigned(samples.size());
+    const int parts = workers.PartsFor(static_cast<std::int64_t>(samples.size() * centres.size()), minimumDistancesPerPart);
+    workers.Run(parts, [&](int part) {
+        const std::size_t begin = samples.size() * static_cast<std::size_t>(part) / static_cast<std::size_t>(parts);
+        const std::size_t end = samples.size() * static_cast<std::size_t>(part + 1) / static_cast<std::size_t>(parts);
+        for (std::size_t i = begin; i < end; ++i)
+            assigned[i] = nearest.Nearest(samples[i].lab);
+    });
+    return assigned;
+}
+
+// One round of k-means: every centre moves to the mean of its samples (one
+// with none stays). Returns the assignment the round started from.
+std::vector<std::int32_t> KMeansRound(const std::vector<Sample>& samples, std::vector<Lab>& centres, WorkerThreads& workers)
+{
+    std::vector<std::int32_t> assigned = Assign(samples, centres, workers);
+    std::vector<Moments> clusters(centres.size());
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        clusters[static_cast<std::size_t>(assigned[i])].Add(samples[i]);
+    for (std::size_t c = 0; c < centres.size(); ++c)
+        if (clusters[c].weight > 0)
+            centres[c] = clusters[c].Mean();
+    return assigned;
+}
+
+// Rounds of k-means before the details are given entries, and after: so few
+// that an entry given to a detail stays with it.
+constexpr int roundsBeforeDetails = 3;
+constexpr int roundsAfterDetails = 3;
+
+// A sample this far from every centre (about eight CIEDE2000 units) is a
+// detail that the palette lost.
+constexpr std::int32_t detailDistance = labOne * 8 / 100;
+
+// Gives at most detailCount of the picture's lost details a centre of their
+// own, each taken from the centre that is cheapest to give up (the fewest
+// pixels times the squared distance to the next centre). Each time the lost
+// sample with the largest squared distance times its pixels (capped, so that
+// the pixels of one large area cannot outweigh a small detail's distance)
+// is found, and the new centre is the mean of the samples that are nearer to
+// it than to their own centre.
+void KeepDetails(const std::vector<Sample>& samples, std::vector<Lab>& centres, int detailCount, WorkerThreads& workers)
+{
+    std::int64_t total = 0;
+    for (const Sample& s : samples)
+        total += s.weight;
+    const std::int64_t cap = std::max<std::int64_t>(1, total / (16 * static_cast<std::int64_t>(centres.size())));
+    for (int d = 0; d < detailCount && centres.size() > 1; ++d) {
+        const std::vector<std::int32_t> assigned = Assign(samples, centres, workers);
+        std::vector<std::int32_t> distance(samples.size());
+        std::vector<std::int64_t> weight(centres.size(), 0);
+        std::size_t farthest = 0;
+        std::int64_t bestScore = 0;
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            distance[i] = SquaredDistance(samples[i].lab, centres[static_cast<std::size_t>(assigned[i])]);
+            weight[static_cast<std::size_t>(assigned[i])] += samples[i].weight;
+            if (distance[i] <= detailDistance * detailDistance)
+                continue;
+            if (const std::int64_t score = std::int64_t{distance[i]} * std::min(samples[i].weight, cap); score > bestScore)
+                bestScore = score, farthest = i;
+        }
+        if (bestScore == 0)
+            return;
+        std::size_t cheapest = 0;
+        std::int64_t lowestCost = std::numeric_limits<std::int64_t>::max();
+        for (std::size_t c = 0; c < centres.size(); ++c) {
+            std::int32_t next = std::numeric_limits<std::int32_t>::max();
+            for (std::size_t o = 0; o < centres.size(); ++o)
+                if (o != c)
+                    next = std::min(next, SquaredDistance(centres[c], centres[o]));
+            if (const std::int64_t cost = weight[c] * next; cost < lowestCost)
+                lowestCost = cost, cheapest = c;
+        }
+        const Lab seed = samples[farthest].lab;
+        Moments taken;
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            if (SquaredDistance(samples[i].lab, seed) < distance[i])
+                taken.Add(samples[i]);
+        centres[cheapest] = taken.weight > 0 ? taken.Mean() : seed;
+    }
+}
+
+// An entry takes its cluster's flat colour when that colour holds at least a
+// quarter of the cluster's pixels, at least this many, and lies within this
+// distance of the cluster's mean (about two CIEDE2000 units).
+constexpr std::int64_t minimumFlatPixels = 64;
+constexpr std::int32_t snapDistance = labOne / 50;
+
+Palette ColoursOfCentres(const std::vector<Sample>& samples, const std::vector<Lab>& centres,
+                         const std::vector<std::int32_t>& assigned)
+{
+    Palette palette;
+    palette.size = static_cast<int>(centres.size());
+    std::vector<std::int64_t> weight(centres.size(), 0);
+    std::vector<std::int32_t> flattest(centres.size(), -1);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const auto c = static_cast<std::size_t>(assigned[i]);
+        weight[c] += samples[i].weight;
+        if (flattest[c] < 0 || samples[i].flatCount > samples[static_cast<std::size_t>(flattest[c])].flatCount)
+            flattest[c] = static_cast<std::int32_t>(i);
+    }
+    for (std::size_t c = 0; c < centres.size(); ++c) {
+        Colour colour = ColourOf(centres[c]);
+        if (flattest[c] >= 0) {
+            const Sample& flat = samples[static_cast<std::size_t>(flattest[c])];
+            if (flat.flatCount >= minimumFlatPixels && 4 * flat.flatCount >= weight[c] &&
+                SquaredDistance(LabOf(flat.flat), centres[c]) <= snapDistance * snapDistance)
+                colour = flat.flat;
+        }
+        palette.colours[c] = colour;
+    }
+    return palette;
+}
+
+}  // namespace
+
+Palette PaletteOfEntries(std::span<const RGBQUAD> entries)
+{
+    Palette palette;
+    palette.size = static_cast<int>(std::min<std::size_t>(entries.size(), 256));
+    for (std::size_t e = 0; e < static_cast<std::size_t>(palette.size); ++e)
+        palette.colours[e] = {entries[e].rgbBlue, entries[e].rgbGreen, entries[e].rgbRed};
+    return palette;
+}
+
+void StoreColours(const Palette& palette, std::span<RGBQUAD> entries)
+{
+    for (std::size_t e = 0; e < static_cast<std::size_t>(palette.size) && e < entries.size(); ++e)
+        SetColour(entries[e], palette.colours[e].blue, palette.colours[e].green, palette.colours[e].red);
+}
+
+QualityPalette BuildQualityPalette(const ConversionWorkspace& workspace, ReductionForm form, WorkerThreads& workers)
+{
+    const SourceColours source(workspace, form);
+    const int size = TraitsOf(form).paletteSize;
+    QualityPalette result;
+    if (std::optional<Palette> exact = ExactColours(source, size)) {
+        result.palette = *exact;
+        return result;
+    }
+    const std::vector<Sample> samples = source.Indexed() ? IndexedSamples(source) : TrueColourSamples(source, workers);
+    std::vector<Lab> centres = VarianceSplit(samples, size);
+    for (int round = 0; round < roundsBeforeDetails; ++round)
+        KMeansRound(samples, centres, workers);
+    KeepDetails(samples, centres, size / 16, workers);
+    for (int round = 1; round < roundsAfterDetails; ++round)
+        KMeansRound(samples, centres, workers);
+    const std::vector<std::int32_t> assigned = KMeansRound(samples, centres, workers);
+    result.palette = ColoursOfCentres(samples, centres, assigned);
+
+    if (!source.Indexed()) {
+        const PaletteLookup lookup(result.palette);
+        result.entryOfBin.assign(qualityBinCount, 0);
+        const int parts = workers.PartsFor(static_cast<std::int64_t>(samples.size()) * size, minimumDistancesPerPart);
+        workers.Run(parts, [&](int part) {
+            const std::size_t begin = samples.size() * static_cast<std::size_t>(part) / static_cast<std::size_t>(parts);
+            const std::size_t end = samples.size() * static_cast<std::size_t>(part + 1) / static_cast<std::size_t>(parts);
+            for (std::size_t i = begin; i < end; ++i)
+                result.entryOfBin[static_cast<std::size_t>(samples[i].bin)] = static_cast<std::uint8_t>(lookup.NearestEntry(samples[i].lab));
+        });
+    }
+    return result;
+}
+
+}  // namespace pirokel

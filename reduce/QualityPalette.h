@@ -1,0 +1,54 @@
+// The quality palette: the colours that a histogram of the picture, a
+// variance split and a few rounds of k-means in OKLab choose, with entries
+// kept for small details far from every other entry and entries snapped to
+// the picture's own flat colours. A picture whose colours fit keeps them.
+#pragma once
+
+#include "Oklab.h"
+#include "ReductionForm.h"
+#include "WorkerThreads.h"
+
+#include "core/ConversionWorkspace.h"
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace pirokel {
+
+struct Palette {
+    std::array<Colour, 256> colours{};
+    int size = 0;
+};
+
+// The design's palette of a form (its first 256 or 16 entries), to dither with.
+Palette PaletteOfEntries(std::span<const RGBQUAD> entries);
+// Writes the palette's colours into entries; rgbReserved and the entries
+// beyond the palette's size keep what they held.
+void StoreColours(const Palette& palette, std::span<RGBQUAD> entries);
+
+// The colour bins of a true-colour source: 6 bits a channel, red's highest.
+inline constexpr int qualityBinBits = 6;
+inline constexpr int qualityBinCount = 1 << (3 * qualityBinBits);
+constexpr int QualityBinOf(const Colour& c)
+{
+    constexpr int shift = 8 - qualityBinBits;
+    return (c.red >> shift) << (2 * qualityBinBits) | (c.green >> shift) << qualityBinBits | c.blue >> shift;
+}
+
+struct QualityPalette {
+    Palette palette;
+    // A true-colour source's entry for each bin met, the one nearest to the
+    // bin's mean colour (the nearest mapping's answer for a pixel whose colour
+    // is no entry); empty when the picture's colours fit, or for an indexed
+    // source.
+    std::vector<std::uint8_t> entryOfBin;
+};
+
+// Reads the loaded source (true-colour rows, or 8-bit rows and their colour
+// table in palette256) and chooses at most 256 or 16 colours for form. The
+// workspace is not changed.
+QualityPalette BuildQualityPalette(const ConversionWorkspace& workspace, ReductionForm form, WorkerThreads& workers);
+
+}  // namespace pirokel
