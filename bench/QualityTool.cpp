@@ -7,7 +7,7 @@
 // ordered; PARTS caps the threads (0: one a core). The design's palette with
 // no dithering is the design's conversion.
 #include "core/BitmapFiles.h"
-#include "reduce/FormTraits.h"
+#include "reduce/ReductionPathTraits.h"
 #include "reduce/QualityMapping.h"
 #include "reduce/QualityPalette.h"
 #include "reduce/Reducer.h"
@@ -49,7 +49,7 @@ int main(int argc, char** argv)
     const ReductionForm form = indexed ? ReductionForm::IndexedTo16
                                : colours == 16 ? ReductionForm::TrueColourTo16
                                                : ReductionForm::TrueColourTo256;
-    const FormTraits traits = TraitsOf(form);
+    const ReductionPathTraits traits = TraitsOf(form);
     const auto loadedAt = std::chrono::steady_clock::now();
 
     Palette palette;
@@ -59,7 +59,7 @@ int main(int argc, char** argv)
         if (dither == "none")
             MapToQualityPalette(*workspace, form, reducer.workers, quality);
     } else {
-        ReduceToPalette(*workspace, form, reducer);
+        ReduceToPalette(*workspace, {form}, reducer);
         palette = PaletteOfEntries(TargetPalette(*workspace, traits));
     }
     if (dither == "diffusion")

@@ -17,7 +17,7 @@
 // step, integer throughout.
 #include "QualityMapping.h"
 
-#include "FormTraits.h"
+#include "ReductionPathTraits.h"
 #include "PaletteLookup.h"
 #include "RowBands.h"
 #include "SourceColours.h"
@@ -114,7 +114,7 @@ private:
 
 void MapWithErrorDiffusion(ConversionWorkspace& workspace, ReductionForm form, WorkerThreads& workers, const Palette& palette)
 {
-    const FormTraits traits = TraitsOf(form);
+    const ReductionPathTraits traits = TraitsOf(form);
     const SourceColours source(workspace, form);
     const PaletteLookup lookup(palette);
     const std::int64_t width = source.Width(), height = source.Height();

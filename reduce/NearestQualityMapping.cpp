@@ -3,7 +3,7 @@
 // builder found for the bin's mean colour. Row bands side by side.
 #include "QualityMapping.h"
 
-#include "FormTraits.h"
+#include "ReductionPathTraits.h"
 #include "PaletteLookup.h"
 #include "RowBands.h"
 #include "SourceColours.h"
@@ -16,7 +16,7 @@ namespace pirokel {
 void MapToQualityPalette(ConversionWorkspace& workspace, ReductionForm form, WorkerThreads& workers,
                          const QualityPalette& palette)
 {
-    const FormTraits traits = TraitsOf(form);
+    const ReductionPathTraits traits = TraitsOf(form);
     const SourceColours source(workspace, form);
     const PaletteLookup lookup(palette.palette);
     const std::int64_t width = source.Width(), height = source.Height();

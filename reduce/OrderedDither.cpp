@@ -6,7 +6,7 @@
 // of a picture dither alike. Pixels whose colour is an entry keep it.
 #include "QualityMapping.h"
 
-#include "FormTraits.h"
+#include "ReductionPathTraits.h"
 #include "PaletteLookup.h"
 #include "RowBands.h"
 #include "SourceColours.h"
@@ -62,7 +62,7 @@ std::array<std::int32_t, 256> Spacing(const PaletteLookup& lookup)
 void MapWithOrderedDither(ConversionWorkspace& workspace, ReductionForm form, WorkerThreads& workers,
                           const Palette& palette)
 {
-    const FormTraits traits = TraitsOf(form);
+    const ReductionPathTraits traits = TraitsOf(form);
     const SourceColours source(workspace, form);
     const PaletteLookup lookup(palette);
     const std::array<std::int32_t, 256> spacing = Spacing(lookup);

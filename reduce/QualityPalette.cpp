@@ -17,7 +17,7 @@
 // share out work whose results do not depend on how it is shared.
 #include "QualityPalette.h"
 
-#include "FormTraits.h"
+#include "ReductionPathTraits.h"
 #include "PaletteLookup.h"
 #include "RowBands.h"
 #include "SourceColours.h"

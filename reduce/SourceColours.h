@@ -2,7 +2,7 @@
 // bytes a pixel, or an index into the colour table in palette256.
 #pragma once
 
-#include "FormTraits.h"
+#include "ReductionPathTraits.h"
 #include "Oklab.h"
 
 #include "core/ConversionWorkspace.h"
@@ -38,7 +38,7 @@ public:
     const Colour& TableColour(std::uint8_t index) const { return m_table[index]; }
 
 private:
-    FormTraits m_traits;
+    ReductionPathTraits m_traits;
     std::int64_t m_width, m_height, m_stride;
     const std::uint8_t* m_pixels;
     std::array<Colour, 256> m_table{};

@@ -6,7 +6,7 @@
 #include "QualityReferenceModel.h"
 #include "WorkspaceFixtures.h"
 
-#include "reduce/FormTraits.h"
+#include "reduce/ReductionPathTraits.h"
 #include "reduce/QualityMapping.h"
 #include "reduce/QualityPalette.h"
 #include "reduce/WorkerThreads.h"
@@ -148,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(Scenes, QualityEngineMatchesReference,
 // The colour a stored output pixel stands for.
 pirokel::Colour OutputColour(const ConversionWorkspace& w, ReductionForm form, const Palette& palette, std::int64_t x, std::int64_t y)
 {
-    const FormTraits traits = TraitsOf(form);
+    const ReductionPathTraits traits = TraitsOf(form);
     const std::uint8_t* row = w.outputPixels.data() + y * OutputStride(w, traits);
     const int index = traits.packedOutput ? (x % 2 == 0 ? row[x / 2] >> 4 : row[x / 2] & 15) : row[x];
     return palette.colours[static_cast<std::size_t>(index)];
@@ -156,7 +156,7 @@ pirokel::Colour OutputColour(const ConversionWorkspace& w, ReductionForm form, c
 
 pirokel::Colour SourceColour(const ConversionWorkspace& w, ReductionForm form, std::int64_t x, std::int64_t y)
 {
-    const FormTraits traits = TraitsOf(form);
+    const ReductionPathTraits traits = TraitsOf(form);
     const std::uint8_t* row = w.sourcePixels.data() + y * SourceStride(w, traits);
     if (traits.indexedSource) {
         const RGBQUAD& q = w.palette256[row[x]];

@@ -1,6 +1,6 @@
 #include "QualityReferenceModel.h"
 
-#include "reduce/FormTraits.h"
+#include "reduce/ReductionPathTraits.h"
 #include "reduce/Oklab.h"
 
 #include <algorithm>
@@ -33,7 +33,7 @@ struct Source {
 
 Source SourceOf(const ConversionWorkspace& w, ReductionForm form)
 {
-    const FormTraits traits = TraitsOf(form);
+    const ReductionPathTraits traits = TraitsOf(form);
     return {w.infoHeader.biWidth, w.infoHeader.biHeight, SourceStride(w, traits), traits.indexedSource, &w};
 }
 
@@ -349,7 +349,7 @@ Palette ReferenceQualityPalette(const ConversionWorkspace& w, ReductionForm form
 
 void ReferenceQualityMapping(ConversionWorkspace& w, ReductionForm form, const Palette& palette, Dither dither)
 {
-    const FormTraits traits = TraitsOf(form);
+    const ReductionPathTraits traits = TraitsOf(form);
     const Source s = SourceOf(w, form);
     const std::vector<Lab> labs = LabsOf(palette);
     std::map<int, int> entryOfBin;
