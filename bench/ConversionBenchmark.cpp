@@ -128,7 +128,7 @@ void IoFloor(benchmark::State& state, Path path)
     for (auto _ : state) {
         bytes.AssignForOverwrite(sourceSize);
         std::FILE* in = std::fopen(source.c_str(), "rb");
-        if (std::fread(bytes.data(), 1, sourceSize, in) != sourceSize)
+        if (std::fread(bytes.WritableData(), 1, sourceSize, in) != sourceSize)
             state.SkipWithError("read failed");
         std::fclose(in);
         benchmark::DoNotOptimize(bytes.data());

@@ -6,13 +6,15 @@
 #include "DriverShell.h"
 
 #include "core/ConversionWorkspace.h"
-#include "core/FileReplacement.h"
-#include "reduce/Reducer.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace pirokel {
+
+class SourceFile;
+enum class OutputPlace;
 
 enum class FileOutcome {
     Converted,   // written
@@ -23,20 +25,27 @@ enum class FileOutcome {
 class ConversionDriver {
 public:
     ConversionDriver(ConversionWorkspace& workspace, DriverShell& shell);
+    ~ConversionDriver();
+    ConversionDriver(const ConversionDriver&) = delete;
+    ConversionDriver& operator=(const ConversionDriver&) = delete;
 
     FileOutcome ConvertDroppedFile(const std::string& path);
     FileOutcome ConvertBitmapFile(const std::string& path, std::string& outputPath);
-    FileOutcome ConvertTrueColour(const std::string& path, const std::string& outputPath);
-    FileOutcome ConvertIndexed(const std::string& path, const std::string& outputPath);
+    // The load, the passes and the write of a source opened and described by
+    // ConvertBitmapFile.
+    FileOutcome ConvertTrueColour(SourceFile& source, const std::string& outputPath, OutputPlace place);
+    FileOutcome ConvertIndexed(SourceFile& source, const std::string& outputPath, OutputPlace place);
 
 private:
+    enum class SourceKind { TrueColour, Indexed };
+    FileOutcome ConvertSource(SourceFile& source, SourceKind kind, const std::string& outputPath, OutputPlace place);
+
     ConversionWorkspace& m_workspace;
     DriverShell& m_shell;
-    // The passes' threads, started at the first picture large enough to need
-    // them and kept for the driver's life; no file's state is kept in it.
-    Reducer m_reducer;
-    // The outputs a run replaces are let go of beside the next file's work.
-    ReplacedFileRelease m_replacedOutputs;
+    // The passes' threads and the release of replaced outputs, kept for the
+    // driver's life (ConversionDriver.cpp); no file's state is kept in them.
+    struct Machinery;
+    std::unique_ptr<Machinery> m_machinery;
 };
 
 // The text after the path's last directory separator; the whole path when it

@@ -11,6 +11,7 @@
 #include "shell/IniSettings.h"
 
 #include "core/ConversionWorkspace.h"
+#include "core/MappedSource.h"
 
 #include <QApplication>
 
@@ -44,6 +45,10 @@ int main(int argc, char** argv)
     // reads them any more (`pirokel *.bmp | head -1`), the write fails
     // quietly and the run goes on, instead of SIGPIPE ending it.
     std::signal(SIGPIPE, SIG_IGN);
+    // Sources are mapped rather than read where they can be; a source cut
+    // short by another program while mapped then reads as zeros and is
+    // refused, instead of SIGBUS ending the run.
+    InstallMappedSourceGuard();
 
     // The usage and the version need no window, and no settings are read:
     // the usage only names the file the settings store would use.

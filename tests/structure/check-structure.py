@@ -33,7 +33,7 @@ UNCHECKED = ("tests", "bench", "fuzz")
 SOURCE_FOLDERS = tuple(BELOW) + UNCHECKED
 
 # The one place each of these layers talks to the system.
-SYSTEM_HEADERS_ALLOWED = {"core/FileAccess.cpp", "core/FileReplacement.cpp", "reduce/WorkerThreads.cpp"}
+SYSTEM_HEADERS_ALLOWED = {"core/FileAccess.cpp", "core/MappedSource.cpp", "core/FileReplacement.cpp", "reduce/WorkerThreads.cpp"}
 TOOLKIT_FREE = ("core", "reduce", "driver")
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
