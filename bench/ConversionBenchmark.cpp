@@ -6,6 +6,7 @@
 #include "BenchmarkPictures.h"
 
 #include "core/BitmapFiles.h"
+#include "core/MappedSource.h"
 #include "reduce/Reducer.h"
 
 #include <benchmark/benchmark.h>
@@ -180,4 +181,14 @@ PIROKEL_PATHS(PIROKEL_REGISTER)
 }  // namespace
 }  // namespace pirokel::bench
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    // The program maps its sources where it can; so do the measurements of it.
+    pirokel::InstallMappedSourceGuard();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
