@@ -140,19 +140,21 @@ FileOutcome ConversionDriver::ConvertBitmapFile(const std::string& path, std::st
         return FileOutcome::Failed;
     }
 
+    // The check mark of mf(0) decides where the output goes.
+    const auto placeAsMarked = [&] {
+        return m_shell.ColourCountAppended() ? OutputPlace::BesideTheSource : OutputPlace::OverTheSource;
+    };
     std::string line = fileName;
-    OutputPlace place = OutputPlace::OverTheSource;
+    OutputPlace place;
     if (bitCount == 8) {
-        if (m_shell.ColourCountAppended())
-            place = OutputPlace::BesideTheSource;
+        place = placeAsMarked();
         outputPath = place == OutputPlace::BesideTheSource ? OutputPathWithColourCount(path, 16) : path;
         line += "(256)->" + FileNameOf(outputPath) + "(16)";
     } else {
         // First of the two reads of the setting: it decides the name and the
         // line; ConvertTrueColour reads it again for the conversion itself.
         const int colours = TrueColourTarget(m_shell);
-        if (m_shell.ColourCountAppended())
-            place = OutputPlace::BesideTheSource;
+        place = placeAsMarked();
         outputPath = place == OutputPlace::BesideTheSource ? OutputPathWithColourCount(path, colours) : path;
         line += "(Full)->" + FileNameOf(outputPath) + (colours == 16 ? "(16)" : "(256)");
     }
