@@ -172,10 +172,12 @@ InputFile& InputFile::operator=(InputFile&& other) noexcept
     return *this;
 }
 
-InputFile::~InputFile()
+InputFile::~InputFile() { Close(); }
+
+void InputFile::Close()
 {
     if (m_descriptor >= 0)
-        CloseFile(m_descriptor);
+        CloseFile(std::exchange(m_descriptor, -1));
 }
 
 std::uint64_t InputFile::CurrentLength() const

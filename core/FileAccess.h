@@ -41,6 +41,8 @@ public:
     std::expected<std::string, FileFault> ReadToEnd();
     // The system's descriptor of the open file, for mapping it.
     int Descriptor() const { return m_descriptor; }
+    // Closes the file before the object ends; reads fail after it.
+    void Close();
 
 private:
     InputFile(int descriptor, std::uint64_t length) : m_descriptor(descriptor), m_length(length) {}

@@ -168,6 +168,16 @@ FileResult SourceFile::LoadPixels(const SourceLayout& layout, PixelBuffer& pixel
 
 FileResult SourceFile::Load(ConversionWorkspace& workspace)
 {
+    const FileResult loaded = LoadFromTheOpenFile(workspace);
+    // Held no longer than the load (a mapping keeps what it needs): the
+    // output may replace this very file, which Windows does not rename over
+    // while it is open.
+    m_file.Close();
+    return loaded;
+}
+
+FileResult SourceFile::LoadFromTheOpenFile(ConversionWorkspace& workspace)
+{
     if (!m_layout)
         return std::unexpected(m_layout.error());
     if (auto same = DescribeAgainIfRewritten(); !same)

@@ -35,7 +35,8 @@ public:
     // The source into the workspace: infoHeader (canonical), the colour table
     // of an 8-bit source into palette256 (all four bytes of every entry the
     // file holds) and the rows into sourcePixels. A refused source leaves
-    // everything but sourcePixels (released) as it was.
+    // everything but sourcePixels (released) as it was. The file is closed
+    // by the load: a source loads once.
     FileResult Load(ConversionWorkspace& workspace);
 
 private:
@@ -45,6 +46,7 @@ private:
     {
         std::ranges::copy(head, m_head.begin());
     }
+    FileResult LoadFromTheOpenFile(ConversionWorkspace& workspace);
     FileResult DescribeAgainIfRewritten();
     FileResult LoadPixels(const SourceLayout& layout, PixelBuffer& pixels);
 

@@ -1,6 +1,7 @@
 // Files that get as far as their conversion and fail there: the load finds the
-// file gone or changed since its headers were read, or the output cannot be
-// put in place. Each gets one selected line and leaves everything as it was.
+// open file rewritten or cut short since its headers were read, or the output
+// cannot be put in place. Each gets one selected line and leaves everything as
+// it was; a file removed since it was opened still converts.
 #include "FakeDriverShell.h"
 #include "WrittenBitmap.h"
 

@@ -1,8 +1,10 @@
 // File-system faults met by a dropped file: the output cannot be written (the
 // directory is read only, a directory stands at the output path, the disk is
 // full, the rename over the source fails) or the source changes between its
-// header read and its load. Each gets its log line, and nothing is lost: the
-// source stays as it was, and no output or temporary file is left behind.
+// header read and its load. A file that fails gets its log line, and nothing
+// is lost: the source stays as it was, and no output or temporary file is
+// left behind; a source removed or replaced after it was opened converts as
+// it was opened.
 //
 // Faults that need the superuser's powers, or limits the test process must
 // keep, are made in a forked child (see IsolatedChild.h), in whichever way
