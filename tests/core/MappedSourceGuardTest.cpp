@@ -89,11 +89,12 @@ TEST(MappedSourceGuard, NothingIsInstalledByALoadAndSourcesAreReadUntilMainInsta
         auto w = std::make_unique<ConversionWorkspace>();
         const fs::path source = directory / "s.bmp";
         WriteFile(source, TrueColourBmp(MakePicture(200, 100, {9, 8, 7})));
+        struct sigaction before {}, after {};
+        ::sigaction(SIGBUS, nullptr, &before);
         if (!LoadTrueColourSource(*w, source.string()) || w->sourcePixels.IsMapped())
             return 10;
-        struct sigaction action {};
-        ::sigaction(SIGBUS, nullptr, &action);
-        if ((action.sa_flags & SA_SIGINFO) != 0 || action.sa_handler != SIG_DFL)
+        ::sigaction(SIGBUS, nullptr, &after);
+        if (after.sa_flags != before.sa_flags || after.sa_sigaction != before.sa_sigaction)
             return 11;
         if (!InstallMappedSourceGuard())
             return 12;
@@ -106,6 +107,8 @@ TEST(MappedSourceGuard, ForeignFaultWithoutAHandlerBeforeEndsTheProcessBySigbus)
 {
     TemporaryDirectory directory;
     const int result = InChild([&] {
+        // No handler before, as in the program (a sanitized build has one).
+        std::signal(SIGBUS, SIG_DFL);
         if (!InstallMappedSourceGuard())
             return 12;
         ForeignFault(directory / "page");
