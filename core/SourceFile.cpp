@@ -121,9 +121,10 @@ std::expected<SourceFile, ConversionError> SourceFile::Open(const std::string& p
 }
 
 // A rename over the path or its removal does not reach the open file, but a
-// program that rewrites the file in place does: its first bytes are read
-// again, and where they changed, the load takes what they now describe, as it
-// would have taken a file replaced, and refuses a source of the other kind.
+// program that rewrites the file in place does: its first bytes and its length
+// are read again, and where they changed, the load takes what they now
+// describe, and refuses a source that is now of the other kind (the driver
+// chose the conversion by the first description).
 FileResult SourceFile::DescribeAgainIfRewritten()
 {
     const std::uint64_t length = m_file.CurrentLength();
