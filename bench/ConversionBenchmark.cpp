@@ -6,6 +6,7 @@
 #include "BenchmarkPictures.h"
 
 #include "core/BitmapFiles.h"
+#include "core/MappedSource.h"
 #include "reduce/Reducer.h"
 
 #include <benchmark/benchmark.h>
@@ -128,7 +129,7 @@ void IoFloor(benchmark::State& state, Path path)
     for (auto _ : state) {
         bytes.AssignForOverwrite(sourceSize);
         std::FILE* in = std::fopen(source.c_str(), "rb");
-        if (std::fread(bytes.data(), 1, sourceSize, in) != sourceSize)
+        if (std::fread(bytes.WritableData(), 1, sourceSize, in) != sourceSize)
             state.SkipWithError("read failed");
         std::fclose(in);
         benchmark::DoNotOptimize(bytes.data());
@@ -180,4 +181,14 @@ PIROKEL_PATHS(PIROKEL_REGISTER)
 }  // namespace
 }  // namespace pirokel::bench
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    // The program maps its sources where it can; so do the measurements of it.
+    pirokel::InstallMappedSourceGuard();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -4,6 +4,7 @@
 #include "BenchmarkPictures.h"
 
 #include "core/BitmapFiles.h"
+#include "core/MappedSource.h"
 #include "reduce/Reducer.h"
 
 #include <sys/resource.h>
@@ -28,6 +29,8 @@ long PeakKilobytes()
 int main(int argc, char** argv)
 {
     using namespace pirokel;
+    // The program maps its sources where it can; so does the measurement of it.
+    InstallMappedSourceGuard();
     const std::string which = argc > 1 ? argv[1] : "photo256";
     const std::filesystem::path source = which == "indexed16" ? bench::IndexedFile()
                                          : which == "colours200" ? bench::TwoHundredColoursFile()

@@ -7,6 +7,7 @@
 // ordered; PARTS caps the threads (0: one a core). The design's palette with
 // no dithering is the design's conversion.
 #include "core/BitmapFiles.h"
+#include "core/SourceFile.h"
 #include "reduce/ReductionPathTraits.h"
 #include "reduce/QualityMapping.h"
 #include "reduce/QualityPalette.h"
@@ -31,17 +32,17 @@ int main(int argc, char** argv)
     auto workspace = std::make_unique<ConversionWorkspace>();
     Reducer reducer(argc > 6 ? std::atoi(argv[6]) : 0);
 
-    auto headers = ReadSourceHeaders(sourcePath);
-    if (!headers) {
+    auto source = SourceFile::Open(sourcePath);
+    if (!source) {
         std::fprintf(stderr, "cannot read %s\n", sourcePath.c_str());
         return 1;
     }
-    const bool indexed = headers->infoHeader.biBitCount == 8;
+    const bool indexed = source->InfoHeader().biBitCount == 8;
     if (indexed && colours != 16) {
         std::fprintf(stderr, "an 8-bit source converts to 16 colours only\n");
         return 2;
     }
-    const FileResult loaded = indexed ? LoadIndexedSource(*workspace, sourcePath) : LoadTrueColourSource(*workspace, sourcePath);
+    const FileResult loaded = source->Load(*workspace);
     if (!loaded) {
         std::fprintf(stderr, "cannot load %s\n", sourcePath.c_str());
         return 1;

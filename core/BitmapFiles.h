@@ -1,36 +1,27 @@
-// Reading sources into the workspace and writing the results. Every size taken
-// from a file is checked against the file's own length before anything is
-// allocated from it; a refused file leaves the workspace's palettes and pixel
-// buffers as they were.
+// Reading sources into the workspace by path, and writing the results. Every
+// size taken from a file is checked against the file's own length before
+// anything is allocated from it; a refused file leaves the workspace's
+// palettes and pixel buffers as they were. The driver opens a source once
+// (SourceFile.h); the loads by path below open it for one load.
 #pragma once
 
 #include "ConversionError.h"
 #include "ConversionWorkspace.h"
+#include "SourceFile.h"
 
-#include <expected>
+#include <array>
+#include <span>
 #include <string>
 
 namespace pirokel {
 
-using FileResult = std::expected<void, ConversionError>;
-
 class ReplacedFileRelease;  // ReplacedFileRelease.h
-
-// What a source's first bytes say: the info header as the driver dispatches
-// on it, and whether the loads take the file (CheckSourceLimits), both read in
-// one go.
-struct SourceHeaders {
-    BITMAPINFOHEADER infoHeader;
-    FileResult limits;
-};
-std::expected<SourceHeaders, ConversionError> ReadSourceHeaders(const std::string& path);
 
 // Reads the file header (dropped) and the info header into infoHeader.
 FileResult ReadBitmapHeaders(ConversionWorkspace& workspace, const std::string& path);
 
 // Checks an 8-bit or true-colour source against what the loads accept,
-// without loading it. The loads check again, since the file may change in
-// between.
+// without loading it.
 FileResult CheckSourceLimits(const std::string& path);
 
 // Loads a true-colour source (16, 24 or 32 bits): headers into infoHeader,
@@ -49,15 +40,29 @@ FileResult LoadIndexedSource(ConversionWorkspace& workspace, const std::string& 
 // went missing; what the passes made of it is no picture to write.
 FileResult SourceReadWhole(const ConversionWorkspace& workspace);
 
-// Write the 8-bit file (palette256) or the 4-bit file (palette16) from
-// outputPixels. The new file is written completely under a temporary name
-// beside outputPath and then renamed over it, so a failed write leaves what
-// stood at outputPath (the source itself, when overwriting) as it was. An
-// outputPath equal to sourcePath is an overwrite (see FileReplacement.h). A
-// file replaced is let go of by release where one is given.
+// The 8-bit file (palette256) or the 4-bit file (palette16) of outputPixels,
+// as the two pieces it is written in: the headers and the colour table, then
+// the rows. Sets the four fields of infoHeader that the output changes.
+struct EncodedBitmap {
+    std::array<std::uint8_t, headersSize + 256 * rgbQuadSize> head{};
+    std::size_t headSize = 0;
+    std::span<const std::uint8_t> rows;
+};
+std::expected<EncodedBitmap, ConversionError> EncodeBitmap8(ConversionWorkspace& workspace);
+std::expected<EncodedBitmap, ConversionError> EncodeBitmap4(ConversionWorkspace& workspace);
+
+// Where an output goes: over its source (the colour count not appended to
+// the name) or to a name of its own beside it.
+enum class OutputPlace { BesideTheSource, OverTheSource };
+
+// Write the 8-bit or the 4-bit file at outputPath. The new file is written
+// completely under a temporary name beside outputPath and then renamed over
+// it, so a failed write leaves what stood at outputPath (the source itself,
+// when overwriting) as it was. A file replaced is let go of by release where
+// one is given.
 FileResult WriteBitmap8(ConversionWorkspace& workspace, const std::string& outputPath,
-                        ReplacedFileRelease* release = nullptr);
+                        OutputPlace place = OutputPlace::BesideTheSource, ReplacedFileRelease* release = nullptr);
 FileResult WriteBitmap4(ConversionWorkspace& workspace, const std::string& outputPath,
-                        ReplacedFileRelease* release = nullptr);
+                        OutputPlace place = OutputPlace::BesideTheSource, ReplacedFileRelease* release = nullptr);
 
 }  // namespace pirokel

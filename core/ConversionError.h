@@ -1,6 +1,7 @@
 // What can go wrong with one file, and how each outcome reads in the log.
 #pragma once
 
+#include <expected>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,9 @@ enum class ConversionError {
     OutOfMemory,             // the buffers or the passes of this file found too little memory
     OutputAlreadyThere,      // a file at the output name that is no earlier output of this conversion
 };
+
+// What a step of reading, decoding or writing one file comes to.
+using FileResult = std::expected<void, ConversionError>;
 
 // Short English reason, for diagnostics and tests.
 std::string_view ErrorReason(ConversionError error);

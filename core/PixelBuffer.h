@@ -7,7 +7,7 @@
 // never written.
 #pragma once
 
-#include "FileAccess.h"
+#include "MappedSource.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -34,15 +34,18 @@ public:
     bool ReadWhole() const { return !m_mapped || m_mapped->ReadWhole(); }
     bool IsMapped() const { return m_mapped.has_value(); }
 
-    // Not to be written through while the buffer is a view of mapped bytes.
-    std::uint8_t* data() { return m_mapped ? const_cast<std::uint8_t*>(m_mapped->data()) : m_bytes.get(); }
+    // Reading: the owned bytes or the mapped view alike.
     const std::uint8_t* data() const { return m_mapped ? m_mapped->data() : m_bytes.get(); }
     std::size_t size() const { return m_size; }
     bool empty() const { return m_size == 0; }
-    std::uint8_t& operator[](std::size_t index) { return data()[index]; }
     std::uint8_t operator[](std::size_t index) const { return data()[index]; }
-    std::span<std::uint8_t> bytes() { return {data(), m_size}; }
     std::span<const std::uint8_t> bytes() const { return {data(), m_size}; }
+
+    // Writing: only a buffer of its own, never the view of a mapped file,
+    // whose pages are read-only. A view holds no bytes of its own, so these
+    // are null and empty for it.
+    std::uint8_t* WritableData() { return m_bytes.get(); }
+    std::span<std::uint8_t> WritableBytes() { return {m_bytes.get(), m_bytes ? m_size : 0}; }
 
 private:
     // Keeps the allocation when it fits and the new size is not much smaller.

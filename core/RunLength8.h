@@ -21,6 +21,23 @@ protected:
     ~RunLengthInput() = default;
 };
 
+// Data held whole in memory.
+class RunLengthBytes final : public RunLengthInput {
+public:
+    explicit RunLengthBytes(std::span<const std::uint8_t> data) : m_data(data) {}
+    std::span<const std::uint8_t> Take(std::size_t count) override
+    {
+        if (m_data.size() < count)
+            return {};
+        const std::span<const std::uint8_t> bytes = m_data.first(count);
+        m_data = m_data.subspan(count);
+        return bytes;
+    }
+
+private:
+    std::span<const std::uint8_t> m_data;
+};
+
 // Decodes into rows of the given stride, which must hold height rows and be
 // zero: pixels the data skip (by a delta or an early end) keep index 0.
 // Pixels of a run or literal past the width are dropped and the row stays at

@@ -19,11 +19,24 @@
 
 namespace pirokel {
 
-inline constexpr std::uint32_t coreHeaderSize = 12;  // the OS/2 form: 16-bit sizes, 3-byte colours
+// The info header forms a source may have, by their sizes.
+inline constexpr std::uint32_t coreHeaderSize = 12;            // the OS/2 form: 16-bit sizes, 3-byte colours
+inline constexpr std::uint32_t shortOs2HeaderSize = 16;         // OS/2 2.x, its leading fields only
+inline constexpr std::uint32_t bitFieldsHeaderSize = 52;        // 40 bytes and the three masks
+inline constexpr std::uint32_t alphaBitFieldsHeaderSize = 56;   // 40 bytes and the four masks
+inline constexpr std::uint32_t os2HeaderSize = 64;              // OS/2 2.x in full
+inline constexpr std::uint32_t version4HeaderSize = 108;        // masks, colour space, end points, gamma
+inline constexpr std::uint32_t version5HeaderSize = 124;        // and the intent and the profile
+
+// The values of biCompression the loads take.
+inline constexpr std::uint32_t compressionNone = 0;
+inline constexpr std::uint32_t compressionRunLength8 = 1;
+inline constexpr std::uint32_t compressionBitFields = 3;
+inline constexpr std::uint32_t compressionAlphaBitFields = 6;
 
 // The most of a source's first bytes that a description reads: the file header
 // and the longest info header, whose fields hold the masks of bit fields.
-inline constexpr std::size_t sourceHeadSize = fileHeaderSize + 124;
+inline constexpr std::size_t sourceHeadSize = fileHeaderSize + version5HeaderSize;
 
 // The info header as the driver dispatches on it: the 40-byte record, or the
 // fields a shorter header form holds (the others 0). head holds the source's

@@ -10,7 +10,11 @@
 
 #include "core/BitmapFiles.h"
 #include "core/ConversionError.h"
+#include "core/ConversionWorkspace.h"
 #include "core/OptionGroups.h"
+#include "core/ReplacedFileRelease.h"
+#include "core/SourceFile.h"
+#include "reduce/Reducer.h"
 #include "reduce/ReductionForm.h"
 
 #include <new>
@@ -72,11 +76,22 @@ std::string OutputPathWithColourCount(std::string_view path, int colours)
     return output;
 }
 
+struct ConversionDriver::Machinery {
+    // The passes' threads, started at the first picture large enough to need
+    // them and kept for the driver's life; no file's state is kept in it.
+    Reducer reducer;
+    // The outputs a run replaces are let go of beside the next file's work.
+    ReplacedFileRelease replacedOutputs;
+};
+
 ConversionDriver::ConversionDriver(ConversionWorkspace& workspace, DriverShell& shell)
     : m_workspace(workspace)
     , m_shell(shell)
+    , m_machinery(std::make_unique<Machinery>())
 {
 }
+
+ConversionDriver::~ConversionDriver() = default;
 
 FileOutcome ConversionDriver::ConvertDroppedFile(const std::string& path)
 {
@@ -102,12 +117,14 @@ FileOutcome ConversionDriver::ConvertBitmapFile(const std::string& path, std::st
     m_workspace.sourcePath = path;
     const std::string fileName = FileNameOf(path);
 
-    const auto headers = ReadSourceHeaders(path);
-    if (!headers) {
-        m_shell.AddLogLine(ErrorLogLine(headers.error(), fileName), LogSelection::ToTheNewLine);
+    // Opened once: the headers read here and the load below come from the same
+    // open file, whatever is done to the path in between.
+    auto source = SourceFile::Open(path);
+    if (!source) {
+        m_shell.AddLogLine(ErrorLogLine(source.error(), fileName), LogSelection::ToTheNewLine);
         return FileOutcome::Failed;
     }
-    m_workspace.infoHeader = headers->infoHeader;
+    m_workspace.infoHeader = source->InfoHeader();
 
     const auto bitCount = m_workspace.infoHeader.biBitCount;
     if (bitCount == 4) {
@@ -119,23 +136,30 @@ FileOutcome ConversionDriver::ConvertBitmapFile(const std::string& path, std::st
 
     // Checked before the file's line, so that a refused file gets only the
     // line that says why.
-    if (!headers->limits) {
-        m_shell.AddLogLine(ErrorLogLine(headers->limits.error(), fileName), LogSelection::ToTheNewLine);
+    if (!source->Layout()) {
+        m_shell.AddLogLine(ErrorLogLine(source->Layout().error(), fileName), LogSelection::ToTheNewLine);
         return FileOutcome::Failed;
     }
 
+    // The check mark of mf(0) decides where the output goes.
+    const auto placeAsMarked = [&] {
+        return m_shell.ColourCountAppended() ? OutputPlace::BesideTheSource : OutputPlace::OverTheSource;
+    };
     std::string line = fileName;
+    OutputPlace place;
     if (bitCount == 8) {
-        outputPath = m_shell.ColourCountAppended() ? OutputPathWithColourCount(path, 16) : path;
+        place = placeAsMarked();
+        outputPath = place == OutputPlace::BesideTheSource ? OutputPathWithColourCount(path, 16) : path;
         line += "(256)->" + FileNameOf(outputPath) + "(16)";
     } else {
         // First of the two reads of the setting: it decides the name and the
         // line; ConvertTrueColour reads it again for the conversion itself.
         const int colours = TrueColourTarget(m_shell);
-        outputPath = m_shell.ColourCountAppended() ? OutputPathWithColourCount(path, colours) : path;
+        place = placeAsMarked();
+        outputPath = place == OutputPlace::BesideTheSource ? OutputPathWithColourCount(path, colours) : path;
         line += "(Full)->" + FileNameOf(outputPath) + (colours == 16 ? "(16)" : "(256)");
     }
-    if (outputPath != path && !MayWriteAtOutputName(outputPath, m_runPaths)) {
+    if (place == OutputPlace::BesideTheSource && !MayWriteAtOutputName(outputPath, m_runPaths)) {
         m_shell.AddLogLine(ErrorLogLine(ConversionError::OutputAlreadyThere, FileNameOf(outputPath)), LogSelection::ToTheNewLine);
         return FileOutcome::Failed;
     }
@@ -145,50 +169,41 @@ FileOutcome ConversionDriver::ConvertBitmapFile(const std::string& path, std::st
     // before the file is reduced and written, which processes no events.
     m_shell.ProcessPendingEvents();
 
-    return bitCount == 8 ? ConvertIndexed(path, outputPath) : ConvertTrueColour(path, outputPath);
+    return bitCount == 8 ? ConvertIndexed(*source, outputPath, place) : ConvertTrueColour(*source, outputPath, place);
 }
 
-FileOutcome ConversionDriver::ConvertTrueColour(const std::string& path, const std::string& outputPath)
+FileOutcome ConversionDriver::ConvertTrueColour(SourceFile& source, const std::string& outputPath, OutputPlace place)
 {
-    if (const FileResult load = LoadTrueColourSource(m_workspace, path); !load) {
-        m_shell.AddLogLine(ErrorLogLine(load.error(), FileNameOf(path)), LogSelection::ToTheNewLine);
-        return FileOutcome::Failed;
-    }
-
-    // Read again rather than passed in: a change made through the menu while
-    // events were processed takes effect here, though the name and the line
-    // followed the earlier read.
-    const ReductionForm form = TrueColourTarget(m_shell) == 16 ? ReductionForm::TrueColourTo16 : ReductionForm::TrueColourTo256;
-    ReduceToPalette(m_workspace, {.form = form}, m_reducer);
-    if (const FileResult read = SourceReadWhole(m_workspace); !read) {
-        m_shell.AddLogLine(ErrorLogLine(read.error(), FileNameOf(path)), LogSelection::ToTheNewLine);
-        return FileOutcome::Failed;
-    }
-    const FileResult written = form == ReductionForm::TrueColourTo16
-        ? WriteBitmap4(m_workspace, outputPath, &m_replacedOutputs)
-        : WriteBitmap8(m_workspace, outputPath, &m_replacedOutputs);
-
-    if (!written) {
-        m_shell.AddLogLine(ErrorLogLine(ConversionError::WriteFailed, FileNameOf(path)), LogSelection::ToTheNewLine);
-        return FileOutcome::Failed;
-    }
-    return FileOutcome::Converted;
+    return ConvertSource(source, SourceKind::TrueColour, outputPath, place);
 }
 
-FileOutcome ConversionDriver::ConvertIndexed(const std::string& path, const std::string& outputPath)
+FileOutcome ConversionDriver::ConvertIndexed(SourceFile& source, const std::string& outputPath, OutputPlace place)
 {
-    if (const FileResult load = LoadIndexedSource(m_workspace, path); !load) {
-        m_shell.AddLogLine(ErrorLogLine(load.error(), FileNameOf(path)), LogSelection::ToTheNewLine);
-        return FileOutcome::Failed;
-    }
+    return ConvertSource(source, SourceKind::Indexed, outputPath, place);
+}
 
-    ReduceToPalette(m_workspace, {.form = ReductionForm::IndexedTo16}, m_reducer);
-    if (const FileResult read = SourceReadWhole(m_workspace); !read) {
-        m_shell.AddLogLine(ErrorLogLine(read.error(), FileNameOf(path)), LogSelection::ToTheNewLine);
-        return FileOutcome::Failed;
-    }
-    if (!WriteBitmap4(m_workspace, outputPath, &m_replacedOutputs)) {
-        m_shell.AddLogLine(ErrorLogLine(ConversionError::WriteFailed, FileNameOf(path)), LogSelection::ToTheNewLine);
+FileOutcome ConversionDriver::ConvertSource(SourceFile& source, SourceKind kind, const std::string& outputPath, OutputPlace place)
+{
+    const auto converted = [&]() -> FileResult {
+        if (const FileResult load = source.Load(m_workspace); !load)
+            return load;
+        // For true colour the setting is read again rather than passed in: a
+        // change made through the menu while events were processed takes
+        // effect here, though the name and the line followed the earlier read.
+        const ReductionForm form = kind == SourceKind::Indexed  ? ReductionForm::IndexedTo16
+            : TrueColourTarget(m_shell) == 16                   ? ReductionForm::TrueColourTo16
+                                                                : ReductionForm::TrueColourTo256;
+        ReduceToPalette(m_workspace, {.form = form}, m_machinery->reducer);
+        if (const FileResult read = SourceReadWhole(m_workspace); !read)
+            return read;
+        return form == ReductionForm::TrueColourTo256
+            ? WriteBitmap8(m_workspace, outputPath, place, &m_machinery->replacedOutputs)
+            : WriteBitmap4(m_workspace, outputPath, place, &m_machinery->replacedOutputs);
+    }();
+    if (!converted) {
+        // A write that failed names the file that could not be written.
+        const std::string& named = converted.error() == ConversionError::WriteFailed ? outputPath : m_workspace.sourcePath;
+        m_shell.AddLogLine(ErrorLogLine(converted.error(), FileNameOf(named)), LogSelection::ToTheNewLine);
         return FileOutcome::Failed;
     }
     return FileOutcome::Converted;

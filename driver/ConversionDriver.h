@@ -7,14 +7,16 @@
 #include "OutputGuard.h"
 
 #include "core/ConversionWorkspace.h"
-#include "core/ReplacedFileRelease.h"
-#include "reduce/Reducer.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace pirokel {
+
+class SourceFile;
+enum class OutputPlace;
 
 enum class FileOutcome {
     Converted,   // written
@@ -25,6 +27,9 @@ enum class FileOutcome {
 class ConversionDriver {
 public:
     ConversionDriver(ConversionWorkspace& workspace, DriverShell& shell);
+    ~ConversionDriver();
+    ConversionDriver(const ConversionDriver&) = delete;
+    ConversionDriver& operator=(const ConversionDriver&) = delete;
 
     // The paths of the run the next files belong to: none of them is replaced
     // as an output.
@@ -32,17 +37,21 @@ public:
 
     FileOutcome ConvertDroppedFile(const std::string& path);
     FileOutcome ConvertBitmapFile(const std::string& path, std::string& outputPath);
-    FileOutcome ConvertTrueColour(const std::string& path, const std::string& outputPath);
-    FileOutcome ConvertIndexed(const std::string& path, const std::string& outputPath);
+    // The load, the passes and the write of a source opened and described by
+    // ConvertBitmapFile.
+    FileOutcome ConvertTrueColour(SourceFile& source, const std::string& outputPath, OutputPlace place);
+    FileOutcome ConvertIndexed(SourceFile& source, const std::string& outputPath, OutputPlace place);
 
 private:
+    enum class SourceKind { TrueColour, Indexed };
+    FileOutcome ConvertSource(SourceFile& source, SourceKind kind, const std::string& outputPath, OutputPlace place);
+
     ConversionWorkspace& m_workspace;
     DriverShell& m_shell;
-    // The passes' threads, started at the first picture large enough to need
-    // them and kept for the driver's life; no file's state is kept in it.
-    Reducer m_reducer;
-    // The outputs a run replaces are let go of beside the next file's work.
-    ReplacedFileRelease m_replacedOutputs;
+    // The passes' threads and the release of replaced outputs, kept for the
+    // driver's life (ConversionDriver.cpp); no file's state is kept in them.
+    struct Machinery;
+    std::unique_ptr<Machinery> m_machinery;
     RunPaths m_runPaths;
 };
 

@@ -2,6 +2,7 @@
 
 #include "core/BitmapFiles.h"
 #include "core/FileAccess.h"
+#include "core/SourceFile.h"
 
 #include <array>
 #include <cstdint>
@@ -40,9 +41,9 @@ bool MayWriteAtOutputName(const std::string& outputPath, const RunPaths& runPath
     std::array<std::uint8_t, 2> signature{};
     if (!file || !file->ReadAt(0, signature) || signature != std::array<std::uint8_t, 2>{'B', 'M'})
         return false;
-    const auto headers = ReadSourceHeaders(outputPath);
+    const auto existing = SourceFile::Open(outputPath);
     const int outputBits = outputPath.ends_with("256.bmp") ? 8 : 4;
-    return headers && headers->infoHeader.biBitCount == outputBits;
+    return existing && existing->InfoHeader().biBitCount == outputBits;
 }
 
 }  // namespace pirokel

@@ -1,53 +1,33 @@
-// The whole per-file path under a fuzzer: the input is written as a source
-// file and dropped on the driver, which reads its headers, loads it, runs the
-// passes and writes the output beside it. How it is dropped, the input itself
-// chooses (Steering.h).
+// The whole per-file path from bytes under a fuzzer: the input is described,
+// decoded into the workspace from memory, reduced by the passes of its form
+// and encoded as the output file would be written, all without a file. How it
+// is converted, the input itself chooses (Steering.h).
 //
-// After the drop the directory is checked: a converted file left exactly one
-// complete output (and, unless it was overwritten, its source as it was); any
-// other outcome left the source as it was and nothing else. The drop is also
-// held against the description of the same bytes in memory, which reads no
-// file: only a source it accepts converts, one it refuses fails with the line
-// of its reason or, for a bit count the driver does not take, is passed over.
-// A breach aborts, so that the fuzzer keeps the input.
+// The decoding is held against the description of the same bytes: only a
+// source it accepts decodes, and one it refuses fails with its reason; a
+// refused source leaves the palettes as they were. An encoded output is
+// complete and describes itself. A breach aborts, so that the fuzzer keeps
+// the input.
 #include "Steering.h"
 
+#include "core/BitmapFiles.h"
 #include "core/ConversionError.h"
 #include "core/ConversionWorkspace.h"
 #include "core/LittleEndian.h"
+#include "core/SourceDecoding.h"
 #include "core/SourceLayout.h"
-#include "driver/ConversionDriver.h"
-#include "driver/DriverShell.h"
+#include "reduce/Reducer.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
-#include <string>
 #include <vector>
 
 namespace pirokel {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-struct NullShell final : DriverShell {
-    bool appendCount = true;
-    std::string transcolor = "0";
-    std::vector<std::string> selectedLines;
-
-    bool ColourCountAppended() override { return appendCount; }
-    void AddLogLine(const std::string& text, LogSelection selection) override
-    {
-        if (selection == LogSelection::ToTheNewLine)
-            selectedLines.push_back(text);
-    }
-    void ProcessPendingEvents() override {}
-    std::string ReadSetting(const std::string&, const std::string&) override { return transcolor; }
-};
 
 void Require(bool condition, const char* what)
 {
@@ -57,24 +37,12 @@ void Require(bool condition, const char* what)
     }
 }
 
-Bytes ReadAll(const std::filesystem::path& path)
+// An encoded file is complete and describes itself: the canonical headers,
+// the colour table of its bit count, and every pixel row.
+void RequireCompleteOutput(const EncodedBitmap& encoded, int bitCount)
 {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteAll(const std::filesystem::path& path, const Bytes& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    Require(static_cast<bool>(out), "cannot write the source");
-}
-
-// A written file is complete and describes itself: the canonical headers, the
-// colour table of its bit count, and every pixel row.
-void RequireCompleteOutput(const std::filesystem::path& path, int bitCount)
-{
-    const Bytes bytes = ReadAll(path);
+    Bytes bytes(encoded.head.begin(), encoded.head.begin() + static_cast<std::ptrdiff_t>(encoded.headSize));
+    bytes.insert(bytes.end(), encoded.rows.begin(), encoded.rows.end());
     Require(bytes.size() >= 54, "output shorter than its headers");
     const std::uint32_t offset = bitCount == 8 ? 1078 : 118;
     const auto width = static_cast<std::int32_t>(ReadU32(bytes, 18));
@@ -89,79 +57,47 @@ void RequireCompleteOutput(const std::filesystem::path& path, int bitCount)
     Require(bytes.size() == offset + static_cast<std::uint64_t>(stride * height), "output length wrong");
 }
 
-struct Setting {
-    bool appendCount;
-    const char* transcolor;
-};
-
 class Harness {
 public:
-    Harness()
+    void Convert(const SteeredDrop& drop)
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "pirokel-fuzz-XXXXXX").string();
-        Require(mkdtemp(pattern.data()) != nullptr, "cannot make a directory");
-        m_directory = pattern;
-        m_source = m_directory / "in.bmp";
-    }
-    ~Harness()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_directory, ignored);
-    }
-
-    void Drop(const Bytes& source, const Setting& setting)
-    {
-        WriteAll(m_source, source);
         // Each input starts from the palettes of a fresh program, so that a
         // finding replays alone.
         m_workspace->palette256 = {};
         m_workspace->palette16 = {};
-        m_shell.appendCount = setting.appendCount;
-        m_shell.transcolor = setting.transcolor;
-        m_shell.selectedLines.clear();
+        m_workspace->palette256[255] = {1, 2, 3, 4};
 
-        const auto description = DescribeSource(source);
-        const FileOutcome outcome = ConversionDriver(*m_workspace, m_shell).ConvertDroppedFile(m_source.string());
-        if (outcome == FileOutcome::Converted)
-            Require(description.has_value(), "converted though its description refuses it");
-        if (outcome == FileOutcome::PassedOver)
-            Require(!description && description.error() == ConversionError::UnsupportedHeader,
-                    "passed over though its description takes its bit count");
-        if (outcome == FileOutcome::Failed && !description)
-            Require(!m_shell.selectedLines.empty() &&
-                        m_shell.selectedLines.front() == ErrorLogLine(description.error(), m_source.filename().string()),
-                    "failed with another line than its description's reason");
-
-        std::vector<std::filesystem::path> others;
-        for (const auto& entry : std::filesystem::directory_iterator(m_directory))
-            if (entry.path() != m_source)
-                others.push_back(entry.path());
-        Require(std::filesystem::is_regular_file(m_source), "the source is gone");
-        if (outcome == FileOutcome::Converted) {
-            // The writer leaves the output's bit count in the header.
-            const int outputBits = m_workspace->infoHeader.biBitCount;
-            Require(outputBits == 8 || outputBits == 4, "converted without writing");
-            if (setting.appendCount) {
-                Require(others.size() == 1, "not exactly one output beside the source");
-                Require(ReadAll(m_source) == source, "the source changed");
-                RequireCompleteOutput(others.front(), outputBits);
-            } else {
-                Require(others.empty(), "a file beside the overwritten source");
-                RequireCompleteOutput(m_source, outputBits);
-            }
+        const auto description = DescribeSource(drop.source);
+        const FileResult decoded = DecodeSource(drop.source, *m_workspace);
+        if (!description) {
+            Require(!decoded && decoded.error() == description.error(), "decoded though its description refuses it");
+        } else if (decoded) {
+            Require(m_workspace->infoHeader.biBitCount == 8 || m_workspace->infoHeader.biBitCount == 24,
+                    "decoded into a record that is not canonical");
         } else {
-            Require(others.empty(), "a file written for a file not converted");
-            Require(ReadAll(m_source) == source, "the source changed though not converted");
+            Require(decoded.error() == ConversionError::CorruptPixelData || decoded.error() == ConversionError::TruncatedPixels,
+                    "refused an accepted source for a reason its pixels cannot give");
         }
-        for (const auto& other : others)
-            std::filesystem::remove(other);
+        if (!decoded) {
+            Require(m_workspace->palette256[255].rgbReserved == 4, "a refused source changed the palette");
+            Require(m_workspace->sourcePixels.empty(), "a refused source kept its pixel rows");
+            return;
+        }
+
+        const bool indexed = description->storedBitCount == 8;
+        const ReductionForm form = indexed ? ReductionForm::IndexedTo16
+            : drop.sixteenColours          ? ReductionForm::TrueColourTo16
+                                           : ReductionForm::TrueColourTo256;
+        ReduceToPalette(*m_workspace, {form}, m_reducer);
+        const bool eightBit = form == ReductionForm::TrueColourTo256;
+        const auto encoded = eightBit ? EncodeBitmap8(*m_workspace) : EncodeBitmap4(*m_workspace);
+        Require(encoded.has_value(), "the passes left too few rows to encode");
+        RequireCompleteOutput(*encoded, eightBit ? 8 : 4);
     }
 
 private:
-    std::filesystem::path m_directory;
-    std::filesystem::path m_source;
     std::unique_ptr<ConversionWorkspace> m_workspace = std::make_unique<ConversionWorkspace>();
-    NullShell m_shell;
+    Reducer m_reducer;
 };
 
 }  // namespace
@@ -171,7 +107,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     using namespace pirokel;
     static Harness harness;
-    const SteeredDrop drop = Steer({data, size});
-    harness.Drop(drop.source, {drop.appendCount, drop.sixteenColours ? "1" : "0"});
+    harness.Convert(Steer({data, size}));
     return 0;
 }

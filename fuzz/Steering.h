@@ -1,8 +1,9 @@
-// How the fuzz target drops an input. Two bytes of the file header that every
-// reader ignores (bfReserved1) choose it, so that the fuzzer steers every
-// input down every path at the cost of one drop: byte 6 chooses 256 or 16
-// colours (bit 0) and the colour count appended or the source overwritten
-// (bit 1); byte 7 keeps the bit count as it stands or sets it to 8, 24, 16 or
+// How the fuzz target converts an input. Two bytes of the file header that
+// every reader ignores (bfReserved1) choose it, so that the fuzzer steers every
+// input down every path at the cost of one conversion: byte 6 chooses 256 or
+// 16 colours (bit 0); bit 1 once chose the colour count appended or the source
+// overwritten, which a conversion in memory does not tell apart, and is kept
+// as appendCount so that the kept inputs read as they were made; byte 7 keeps the bit count as it stands or sets it to 8, 24, 16 or
 // 32 (its value modulo 5: 0 keeps it, 1 to 4 pick the counts in that order).
 // The tests read the kept findings through the same rules.
 #pragma once

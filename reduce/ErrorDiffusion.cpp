@@ -120,7 +120,7 @@ void MapWithErrorDiffusion(ConversionWorkspace& workspace, ReductionForm form, W
     const std::int64_t width = source.Width(), height = source.Height();
     const std::int64_t outputStride = OutputStride(workspace, traits);
     workspace.outputPixels.AssignForOverwrite(static_cast<std::size_t>(outputStride * height));
-    std::uint8_t* output = workspace.outputPixels.data();
+    std::uint8_t* output = workspace.outputPixels.WritableData();
 
     const std::int64_t bands = (height + bandRows - 1) / bandRows;
     const int parts = static_cast<int>(std::min<std::int64_t>(RowBandCount(workers, width, height), std::max<std::int64_t>(bands, 1)));

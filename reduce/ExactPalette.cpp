@@ -80,7 +80,7 @@ void CollectTrueColour(ConversionWorkspace& workspace, WorkerThreads& workers)
     const RGBQUAD& entry0 = workspace.palette256[0];
     const std::uint32_t entry0Colour = PackColour(entry0.rgbBlue, entry0.rgbGreen, entry0.rgbRed);
     const std::uint8_t* source = workspace.sourcePixels.data();
-    std::uint8_t* output = workspace.outputPixels.data();
+    std::uint8_t* output = workspace.outputPixels.WritableData();
 
     const int bandCount = RowBandCount(workers, width, height);
     std::vector<BandColours> bands(static_cast<std::size_t>(bandCount));
@@ -225,7 +225,7 @@ void CollectIndexed(ConversionWorkspace& workspace, WorkerThreads& workers)
 
     // Every byte of a row, its padding included, is written here.
     workspace.outputPixels.AssignForOverwrite(static_cast<std::size_t>(outputStride * height));
-    std::uint8_t* output = workspace.outputPixels.data();
+    std::uint8_t* output = workspace.outputPixels.WritableData();
     const std::int64_t usedBytes = (width + 1) / 2;
     ForEachRowBand(workers, height, bandCount, [&](const RowBand& band) {
         for (std::int64_t y = band.firstRow; y < band.endRow; ++y) {

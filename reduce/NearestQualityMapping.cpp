@@ -22,7 +22,7 @@ void MapToQualityPalette(ConversionWorkspace& workspace, ReductionForm form, Wor
     const std::int64_t width = source.Width(), height = source.Height();
     const std::int64_t outputStride = OutputStride(workspace, traits);
     workspace.outputPixels.AssignForOverwrite(static_cast<std::size_t>(outputStride * height));
-    std::uint8_t* output = workspace.outputPixels.data();
+    std::uint8_t* output = workspace.outputPixels.WritableData();
 
     std::array<std::uint8_t, 256> entryOfIndex{};
     if (source.Indexed())

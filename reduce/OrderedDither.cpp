@@ -69,7 +69,7 @@ void MapWithOrderedDither(ConversionWorkspace& workspace, ReductionForm form, Wo
     const std::int64_t width = source.Width(), height = source.Height();
     const std::int64_t outputStride = OutputStride(workspace, traits);
     workspace.outputPixels.AssignForOverwrite(static_cast<std::size_t>(outputStride * height));
-    std::uint8_t* output = workspace.outputPixels.data();
+    std::uint8_t* output = workspace.outputPixels.WritableData();
 
     CellNearest nearest(lookup);
     ForEachRowBand(workers, height, RowBandCount(workers, width, height), [&](const RowBand& band) {

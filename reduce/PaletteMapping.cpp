@@ -121,7 +121,7 @@ void StoreIndices(ConversionWorkspace& workspace, const ReductionPathTraits& tra
     // Every byte is written below, the row padding included.
     workspace.outputPixels.AssignForOverwrite(static_cast<std::size_t>(outputStride * height));
     const std::uint8_t* source = workspace.sourcePixels.data();
-    std::uint8_t* output = workspace.outputPixels.data();
+    std::uint8_t* output = workspace.outputPixels.WritableData();
     const std::int64_t usedBytes = traits.packedOutput ? (width + 1) / 2 : width;
 
     // Every bin that occurs is decided now; bins that do not occur are never looked up.

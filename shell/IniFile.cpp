@@ -1,5 +1,6 @@
 #include "IniFile.h"
 
+#include "core/FileAccess.h"
 #include "core/FileReplacement.h"
 
 #include <cerrno>
@@ -10,9 +11,9 @@
 #include <span>
 #include <stdexcept>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
 
 namespace pirokel {
 namespace {
@@ -202,59 +203,18 @@ std::string TextWithValue(std::string_view text, std::string_view section, std::
 
 enum class ReadFailure { Missing, Unreadable };
 
-// The whole file, read into one block sized from its length, so that a large
-// file is not copied over and over as the text grows; a file that grows while
-// it is read is still read to its end. What it is and how long come from the
-// opened file itself: opened without waiting, so that a pipe named like the
-// file cannot hold the program up, and refused when it is not a regular file.
-// A settings file is read for every file converted, and each call to the
-// system costs more than reading it.
+// The whole file, read through the program's one file-reading room: opened
+// without waiting, so that a pipe named like the file cannot hold the program
+// up, refused when it is not a regular file, and read into one block sized
+// from its length (a file that grows while it is read is still read to its
+// end). A settings file is read for every file converted, and each call to
+// the system costs more than reading it.
 std::expected<std::string, ReadFailure> ReadFileBytes(const fs::path& path)
 {
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor < 0)
-        return std::unexpected(errno == ENOENT ? ReadFailure::Missing : ReadFailure::Unreadable);
-    struct stat status {};
-    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(descriptor);
-        return std::unexpected(ReadFailure::Unreadable);
-    }
-    const auto length = static_cast<std::uintmax_t>(status.st_size);
-    std::string text;
-    // A file too large for the memory left reads as one that cannot be read.
-    bool failed = length > text.max_size();
-    auto readSome = [&](char* bytes, std::size_t size) -> std::size_t {
-        for (;;) {
-            const ssize_t count = ::read(descriptor, bytes, size);
-            if (count >= 0)
-                return static_cast<std::size_t>(count);
-            if (errno != EINTR) {
-                failed = true;
-                return 0;
-            }
-        }
-    };
-    try {
-        text.resize_and_overwrite(failed ? 0 : static_cast<std::size_t>(length), [&](char* bytes, std::size_t size) {
-            std::size_t done = 0;
-            for (std::size_t count = 1; done < size && count > 0; done += count)
-                count = readSome(bytes + done, size - done);
-            return done;
-        });
-        char chunk[4096];
-        for (std::size_t count = 1; !failed && count > 0;) {
-            count = readSome(chunk, sizeof chunk);
-            text.append(chunk, count);
-        }
-    } catch (const std::bad_alloc&) {
-        failed = true;
-    } catch (const std::length_error&) {
-        failed = true;
-    }
-    ::close(descriptor);
-    if (failed)
-        return std::unexpected(ReadFailure::Unreadable);
-    return text;
+    auto text = ReadWholeFile(path);
+    if (!text)
+        return std::unexpected(text.error() == FileFault::Missing ? ReadFailure::Missing : ReadFailure::Unreadable);
+    return std::move(*text);
 }
 
 bool HoldsLineBreak(std::string_view text)

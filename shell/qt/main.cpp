@@ -11,6 +11,7 @@
 #include "shell/IniSettings.h"
 
 #include "core/ConversionWorkspace.h"
+#include "core/MappedSource.h"
 #include "core/TemporaryFileCleanup.h"
 
 #include <QApplication>
@@ -49,6 +50,10 @@ int main(int argc, char** argv)
     // the run; a signal that ends the run removes the file being written.
     std::signal(SIGXFSZ, SIG_IGN);
     InstallTemporaryFileCleanup();
+    // Sources are mapped rather than read where they can be; a source cut
+    // short by another program while mapped then reads as zeros and is
+    // refused, instead of SIGBUS ending the run.
+    InstallMappedSourceGuard();
 
     // The usage and the version need no window, and no settings are read:
     // the usage only names the file the settings store would use.

@@ -4,6 +4,7 @@
 #include "WorkspaceFixtures.h"
 
 #include "core/BitmapFiles.h"
+#include "core/MappedSource.h"
 #include "reduce/Reducer.h"
 #include "tests/support/TemporaryDirectory.h"
 
@@ -182,6 +183,8 @@ TEST_F(BitmapFiles, MappedSourceCutShortWhileConvertedIsNotReadWhole)
         {"IndexedCutToNothing", IndexedBmp(300, 200, table, indices), IndexedTo16, 0, false},
         {"CutAndWrittenWholeAgain", TrueColourBmp(photo), TrueColourTo16, 4096, true},
     };
+    // The program installs the guard in its main; so does this test, which maps.
+    ASSERT_TRUE(InstallMappedSourceGuard());
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const std::string source = Put("cut.bmp", row.bytes);
@@ -240,7 +243,7 @@ TEST_F(BitmapFiles, OverwritingTheSourceGivesTheNewFileOnly)
     w->sourcePath = source;
     ASSERT_TRUE(LoadTrueColourSource(*w, source));
     ReduceToPalette(*w, {TrueColourTo256}, reducer);
-    ASSERT_TRUE(WriteBitmap8(*w, source));
+    ASSERT_TRUE(WriteBitmap8(*w, source, OutputPlace::OverTheSource));
     const Bytes out = ReadFile(source);
     EXPECT_EQ(out.size(), 1078u + 8u * 5u);
     EXPECT_EQ(out[28], 8);
@@ -279,7 +282,7 @@ TEST_F(BitmapFiles, FailedWriteLeavesTheSourceAndNoTemporary)
     FileResult result;
     {
         FileSizeLimit limit(1500);
-        result = WriteBitmap8(*w, source);
+        result = WriteBitmap8(*w, source, OutputPlace::OverTheSource);
     }
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), ConversionError::WriteFailed);

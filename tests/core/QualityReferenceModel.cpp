@@ -433,7 +433,7 @@ void ReferenceQualityMapping(ConversionWorkspace& w, ReductionForm form, const P
     for (std::int64_t y = 0; y < s.height; ++y)
         for (std::int64_t x = 0; x < s.width; ++x) {
             const auto v = static_cast<std::uint8_t>(index[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)]);
-            std::uint8_t& byte = w.outputPixels[static_cast<std::size_t>(y * outputStride + (traits.packedOutput ? x / 2 : x))];
+            std::uint8_t& byte = w.outputPixels.WritableBytes()[static_cast<std::size_t>(y * outputStride + (traits.packedOutput ? x / 2 : x))];
             byte = traits.packedOutput ? static_cast<std::uint8_t>(byte | (x % 2 == 0 ? v << 4 : v)) : v;
         }
 }

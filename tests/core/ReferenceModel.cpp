@@ -49,13 +49,13 @@ void Store(ConversionWorkspace& w, const Form& f, long y, long x, int d)
 {
     const long width = w.infoHeader.biWidth;
     if (f.packed) {
-        std::uint8_t& byte = w.outputPixels[static_cast<std::size_t>(y * PackedStride(width) + x / 2)];
+        std::uint8_t& byte = w.outputPixels.WritableData()[static_cast<std::size_t>(y * PackedStride(width) + x / 2)];
         if (x % 2 == 0)
             byte = static_cast<std::uint8_t>(d * 16);
         else
             byte = static_cast<std::uint8_t>(byte + d);
     } else {
-        w.outputPixels[static_cast<std::size_t>(y * IndexedStride(width) + x)] = static_cast<std::uint8_t>(d);
+        w.outputPixels.WritableData()[static_cast<std::size_t>(y * IndexedStride(width) + x)] = static_cast<std::uint8_t>(d);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "WorkspaceFixtures.h"
 
 #include "core/BitmapFiles.h"
+#include "core/SourceDecoding.h"
 #include "core/SourceLayout.h"
 #include "fuzz/Steering.h"
 #include "reduce/Reducer.h"
@@ -11,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <filesystem>
 #include <map>
 
@@ -421,6 +424,46 @@ TEST_F(SourceVariants, EveryKeptFuzzFindingIsAMalformedRow)
     EXPECT_GT(findings, 0) << "no findings in " << PIROKEL_FUZZ_CORPUS_DIR;
     for (const auto& [name, error] : errorOfFinding)
         ADD_FAILURE() << "a row names " << name << ", which is not in " << PIROKEL_FUZZ_CORPUS_DIR;
+}
+
+// The file wrapper reads or maps a source and decodes it in pieces; the same
+// bytes decoded whole from memory (as the fuzz target decodes them) give the
+// same workspace or the same refusal. Every kept fuzz input, seeds and
+// findings, and every malformed row.
+TEST_F(SourceVariants, DecodedFromMemoryAsLoadedFromTheFile)
+{
+    std::vector<std::pair<std::string, Bytes>> sources;
+    for (const auto& entry : std::filesystem::directory_iterator(PIROKEL_FUZZ_CORPUS_DIR))
+        sources.emplace_back(entry.path().filename().string(), Steer(ReadFile(entry.path())).source);
+    for (const MalformedRow& row : MalformedRows())
+        sources.emplace_back(row.name, row.bytes);
+    ASSERT_GT(sources.size(), 40u);
+    int decodedWhole = 0;
+    for (const auto& [name, bytes] : sources) {
+        SCOPED_TRACE(name);
+        const std::string path = (directory / "s.bmp").string();
+        WriteFile(path, bytes);
+        auto fromFile = NewWorkspace();
+        auto fromMemory = NewWorkspace();
+        // The load of the kind the driver would pick from the header.
+        const auto header = ReadInfoHeader(bytes);
+        const bool indexed = header && header->biBitCount == 8;
+        const FileResult loaded = indexed ? LoadIndexedSource(*fromFile, path) : LoadTrueColourSource(*fromFile, path);
+        const FileResult decoded = DecodeSource(bytes, *fromMemory);
+        ASSERT_EQ(decoded.has_value(), loaded.has_value());
+        if (!loaded) {
+            EXPECT_EQ(decoded.error(), loaded.error()) << ErrorReason(loaded.error());
+            continue;
+        }
+        ++decodedWhole;
+        std::array<std::uint8_t, infoHeaderSize> fileRecord{}, memoryRecord{};
+        EncodeInfoHeader(fromFile->infoHeader, fileRecord);
+        EncodeInfoHeader(fromMemory->infoHeader, memoryRecord);
+        EXPECT_EQ(fileRecord, memoryRecord);
+        EXPECT_TRUE(std::ranges::equal(fromFile->sourcePixels.bytes(), fromMemory->sourcePixels.bytes()));
+        EXPECT_EQ(fromFile->palette256, fromMemory->palette256);
+    }
+    EXPECT_GT(decodedWhole, 20);
 }
 
 TEST_F(SourceVariants, ChannelsWidenByRoundingNotByShifting)

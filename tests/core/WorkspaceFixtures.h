@@ -26,7 +26,7 @@ inline void PutTrueColour(ConversionWorkspace& w, const Picture& picture)
     for (int y = 0; y < picture.height; ++y)
         for (int x = 0; x < picture.width; ++x) {
             const Colour& c = picture.at(x, picture.height - 1 - y);
-            std::uint8_t* p = w.sourcePixels.data() + y * stride + 3 * x;
+            std::uint8_t* p = w.sourcePixels.WritableData() + y * stride + 3 * x;
             p[0] = c.blue, p[1] = c.green, p[2] = c.red;
         }
 }
@@ -46,7 +46,7 @@ inline void PutIndexed(ConversionWorkspace& w, int width, int height, const std:
     w.sourcePixels.AssignZeroed(static_cast<std::size_t>(stride * height));
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            w.sourcePixels[static_cast<std::size_t>(y * stride + x)] = storedIndices[static_cast<std::size_t>(y * width + x)];
+            w.sourcePixels.WritableBytes()[static_cast<std::size_t>(y * stride + x)] = storedIndices[static_cast<std::size_t>(y * width + x)];
 }
 
 inline RGBQUAD Quad(int red, int green, int blue, int reserved = 0)

@@ -1,9 +1,11 @@
 // Files that get as far as their conversion and fail there: the load finds the
-// file gone or changed since its headers were read, or the output cannot be
-// put in place. Each gets one selected line and leaves everything as it was.
+// open file rewritten or cut short since its headers were read, or the output
+// cannot be put in place. Each gets one selected line and leaves everything as
+// it was; a file removed since it was opened still converts.
 #include "FakeDriverShell.h"
 #include "WrittenBitmap.h"
 
+#include "core/MappedSource.h"
 #include "driver/ConversionDriver.h"
 #include "tests/support/BmpBuilder.h"
 #include "tests/support/TemporaryDirectory.h"
@@ -23,37 +25,31 @@ const Bytes indexedSource = IndexedBmp(2, 2, {{0, 0, 0, 0}, {50, 100, 200, 0}}, 
 
 TEST(ConversionLoad, MissingSourceGetsItsLineAndNothingIsWritten)
 {
-    using Conversion = FileOutcome (ConversionDriver::*)(const std::string&, const std::string&);
-    const std::vector<std::pair<const char*, Conversion>> rows = {
-        {"ConvertTrueColour", &ConversionDriver::ConvertTrueColour},
-        {"ConvertIndexed", &ConversionDriver::ConvertIndexed},
-    };
-    for (const auto& [name, conversion] : rows) {
-        SCOPED_TRACE(name);
-        TemporaryDirectory directory;
-        auto workspace = std::make_unique<ConversionWorkspace>();
-        FakeDriverShell shell;
-        ConversionDriver driver(*workspace, shell);
+    TemporaryDirectory directory;
+    auto workspace = std::make_unique<ConversionWorkspace>();
+    FakeDriverShell shell;
+    ConversionDriver driver(*workspace, shell);
+    std::string outputPath;
 
-        const FileOutcome outcome = (driver.*conversion)((directory / "gone.bmp").string(), (directory / "gone16.bmp").string());
+    EXPECT_EQ(driver.ConvertBitmapFile((directory / "gone.bmp").string(), outputPath), FileOutcome::Failed);
 
-        EXPECT_EQ(outcome, FileOutcome::Failed);
-        EXPECT_EQ(shell.calls, std::vector<std::string>{"selected gone.bmpは読み込めません。"});
-        EXPECT_TRUE(FilesIn(directory.path()).empty());
-    }
+    EXPECT_EQ(shell.calls, std::vector<std::string>{"selected gone.bmpは読み込めません。"});
+    EXPECT_TRUE(FilesIn(directory.path()).empty());
 }
 
+// The source is opened once: removed while events ran, it still converts as
+// opened; rewritten in place, it is described again, and a file cut short or
+// no longer one the loads take gets its line.
 TEST(ConversionLoad, SourceChangedWhileEventsRanIsCaughtByTheLoad)
 {
     struct Row {
         const char* name;
         std::function<void(const std::filesystem::path&)> change;
-        std::string line;
+        std::string line;  // empty: converted
         std::map<std::string, int> filesAfter;
     };
     const std::vector<Row> rows = {
-        {"Deleted", [](const std::filesystem::path& path) { std::filesystem::remove(path); },
-         "photo.bmpは読み込めません。", {}},
+        {"Deleted", [](const std::filesystem::path& path) { std::filesystem::remove(path); }, "", {{"photo256.bmp", 8}}},
         {"CutShort", [](const std::filesystem::path& path) { std::filesystem::resize_file(path, 70); },
          "photo.bmpは対応していない形式です。", {{"photo.bmp", 24}}},
         {"NowCompressed", [](const std::filesystem::path& path) {
@@ -77,10 +73,17 @@ TEST(ConversionLoad, SourceChangedWhileEventsRanIsCaughtByTheLoad)
                 row.change(path);
         };
 
-        EXPECT_EQ(ConversionDriver(*workspace, shell).ConvertDroppedFile(path.string()), FileOutcome::Failed);
+        const FileOutcome outcome = ConversionDriver(*workspace, shell).ConvertDroppedFile(path.string());
 
-        EXPECT_EQ(shell.calls, (std::vector<std::string>{"events", transcolorRead, "selected photo.bmp(Full)->photo256.bmp(256)",
-                                                         "events", "selected " + row.line}));
+        std::vector<std::string> calls{"events", transcolorRead, "selected photo.bmp(Full)->photo256.bmp(256)", "events"};
+        if (row.line.empty()) {
+            EXPECT_EQ(outcome, FileOutcome::Converted);
+            calls.push_back(transcolorRead);
+        } else {
+            EXPECT_EQ(outcome, FileOutcome::Failed);
+            calls.push_back("selected " + row.line);
+        }
+        EXPECT_EQ(shell.calls, calls);
         EXPECT_EQ(FilesIn(directory.path()), row.filesAfter);
     }
 }
@@ -99,6 +102,8 @@ TEST(ConversionLoad, SourceCutShortDuringItsConversionIsNotWritten)
         const char* transcolor;
         std::uintmax_t cutTo;
     };
+    // The program installs the guard in its main; so does this test, which maps.
+    ASSERT_TRUE(InstallMappedSourceGuard());
     for (const Row row : {Row{"0", 54}, Row{"1", 10000}, Row{"0", 0}}) {
         SCOPED_TRACE(std::string("Transcolor ") + row.transcolor + ", cut to " + std::to_string(row.cutTo));
         TemporaryDirectory directory;
@@ -148,7 +153,8 @@ TEST(ConversionWrite, FailedWriteIsLoggedAndLeavesSourceAndTargetAsTheyWere)
         EXPECT_EQ(ConversionDriver(*workspace, shell).ConvertDroppedFile((directory / row.sourceName).string()), FileOutcome::Failed);
 
         ASSERT_FALSE(shell.calls.empty());
-        EXPECT_EQ(shell.calls.back(), "selected " + row.sourceName + "の書き込みに失敗しました。");
+        // The line names the file that could not be written.
+        EXPECT_EQ(shell.calls.back(), "selected " + row.outputName + "の書き込みに失敗しました。");
         EXPECT_EQ(ReadFile(directory / row.sourceName), row.source);
         EXPECT_EQ(FilesIn(directory.path()), (std::map<std::string, int>{{row.sourceName, BitCountOf(directory / row.sourceName)},
                                                                           {row.outputName, directoryMark}}));

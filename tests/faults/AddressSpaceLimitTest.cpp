@@ -229,7 +229,7 @@ TEST_F(AddressSpaceLimit, AtEveryLimitTheFileIsWrittenWholeOrFailsLeavingNothing
         // Where the temporary file cannot be opened for lack of memory, the
         // write fails as any write does.
         const std::vector<std::string> writeFailureLines{FileLine("photo", row.bitCount, row.transcolor),
-                                                         "selected photo.bmpの書き込みに失敗しました。"};
+                                                         "selected " + output.filename().string() + "の書き込みに失敗しました。"};
 
         const ChildResult child = RunInChild([&] {
             Bytes reference;

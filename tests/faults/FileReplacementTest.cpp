@@ -184,7 +184,9 @@ std::string Write(Writer writer, const fs::path& folder)
     const FileOutcome outcome = ConversionDriver(*workspace, shell).ConvertDroppedFile((folder / "photo.bmp").string());
     if (outcome == FileOutcome::Converted)
         return "replaced";
-    if (!shell.calls.empty() && shell.calls.back() == "selected photo.bmpの書き込みに失敗しました。")
+    // The line names the file that could not be written.
+    const std::string outputName = writer == Writer::Append ? "photo256.bmp" : "photo.bmp";
+    if (!shell.calls.empty() && shell.calls.back() == "selected " + outputName + "の書き込みに失敗しました。")
         return "refused";
     std::string text = "failed otherwise:";
     for (const std::string& call : shell.calls)

@@ -1,8 +1,10 @@
 // File-system faults met by a dropped file: the output cannot be written (the
 // directory is read only, a directory stands at the output path, the disk is
 // full, the rename over the source fails) or the source changes between its
-// header read and its load. Each gets its log line, and nothing is lost: the
-// source stays as it was, and no output or temporary file is left behind.
+// header read and its load. A file that fails gets its log line, and nothing
+// is lost: the source stays as it was, and no output or temporary file is
+// left behind; a source removed or replaced after it was opened converts as
+// it was opened.
 //
 // Faults that need the superuser's powers, or limits the test process must
 // keep, are made in a forked child (see IsolatedChild.h), in whichever way
@@ -180,7 +182,11 @@ std::string FileLine(const Source& source, const Setting& setting)
            OutputName(source, setting) + (sixteen ? "(16)" : "(256)");
 }
 
-std::string WriteFailureLine(const Source& source) { return "selected " + std::string(source.name) + "の書き込みに失敗しました。"; }
+// The line names the file that could not be written: the output.
+std::string WriteFailureLine(const Source& source, const Setting& setting)
+{
+    return "selected " + OutputName(source, setting) + "の書き込みに失敗しました。";
+}
 
 struct WriteFaultRow {
     const char* name;
@@ -200,7 +206,7 @@ const WriteFaultRow writeFaultRows[] = {
 void ExpectNothingLost(const Drop& drop, const WriteFaultRow& row, std::map<std::string, std::string> extra = {})
 {
     EXPECT_EQ(drop.outcome, FileOutcome::Failed);
-    EXPECT_EQ(drop.lines, (std::vector<std::string>{FileLine(row.source, row.setting), WriteFailureLine(row.source)}));
+    EXPECT_EQ(drop.lines, (std::vector<std::string>{FileLine(row.source, row.setting), WriteFailureLine(row.source, row.setting)}));
     extra[row.source.name] = Text(*row.source.bytes);
     EXPECT_EQ(drop.files, extra);
 }
@@ -346,6 +352,10 @@ TEST(OutputFaults, FailedRenameOverTheSourceKeepsTheSource)
     notMade.Report();
 }
 
+// The source is opened once, for its header read and its load: a removal or
+// a replacement of the path in between does not reach the conversion, which
+// converts the picture that was opened; a rewrite of the file in place is seen
+// by the load, which refuses what the file now holds.
 TEST(SourceFaults, SourceChangedBetweenItsHeaderReadAndItsLoadLosesNothing)
 {
     const Bytes fourBit = HeadersOnlyBmp(8, 8, 4);
@@ -353,27 +363,27 @@ TEST(SourceFaults, SourceChangedBetweenItsHeaderReadAndItsLoadLosesNothing)
         const char* name;
         Setting setting;
         std::function<void(const fs::path&)> change;
-        std::string reason;
-        std::map<std::string, std::string> filesAfter;
+        std::string reason;  // empty: converted as opened
+        std::map<std::string, std::string> filesBeside;  // besides what the conversion leaves
     };
     const Row rows[] = {
-        {"DeletedWhileOverwriting", {OutputNaming::Overwrite, "0"}, [](const fs::path& path) { fs::remove(path); },
-         "は読み込めません。", {}},
+        {"DeletedWhileOverwriting", {OutputNaming::Overwrite, "0"}, [](const fs::path& path) { fs::remove(path); }, "", {}},
         {"ReplacedByADirectory", {OutputNaming::AppendCount, "0"}, [](const fs::path& path) {
              fs::remove(path);
              fs::create_directory(path);
          },
-         "は読み込めません。", {{"photo.bmp", directoryMark}}},
-        {"ReplacedByAnEightBitFile", {OutputNaming::Overwrite, "0"}, [](const fs::path& path) { WriteFile(path, indexed); },
+         "", {{"photo.bmp", directoryMark}}},
+        {"RewrittenAsAnEightBitFile", {OutputNaming::Overwrite, "0"}, [](const fs::path& path) { WriteFile(path, indexed); },
          "は対応していない形式です。", {{"photo.bmp", Text(indexed)}}},
-        {"ReplacedByAFourBitFile", {OutputNaming::AppendCount, "1"}, [&](const fs::path& path) { WriteFile(path, fourBit); },
+        {"RewrittenAsAFourBitFile", {OutputNaming::AppendCount, "1"}, [&](const fs::path& path) { WriteFile(path, fourBit); },
          "は対応していない形式です。", {{"photo.bmp", Text(fourBit)}}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        TemporaryDirectory directory;
+        TemporaryDirectory directory, reference;
         const fs::path source = directory / "photo.bmp";
         WriteFile(source, trueColour);
+        WriteFile(reference / "photo.bmp", trueColour);
 
         // The second point lies between the file's line and its load.
         const Drop drop = DropFile(source, row.setting, [&](int point) {
@@ -381,9 +391,19 @@ TEST(SourceFaults, SourceChangedBetweenItsHeaderReadAndItsLoadLosesNothing)
                 row.change(source);
         });
 
-        EXPECT_EQ(drop.outcome, FileOutcome::Failed);
-        EXPECT_EQ(drop.lines, (std::vector<std::string>{FileLine(photo, row.setting), "selected photo.bmp" + row.reason}));
-        EXPECT_EQ(drop.files, row.filesAfter);
+        if (row.reason.empty()) {
+            const Drop direct = DropFile(reference / "photo.bmp", row.setting);
+            std::map<std::string, std::string> files = direct.files;
+            for (const auto& [name, text] : row.filesBeside)
+                files[name] = text;
+            EXPECT_EQ(drop.outcome, FileOutcome::Converted);
+            EXPECT_EQ(drop.lines, direct.lines);
+            EXPECT_EQ(drop.files, files);
+        } else {
+            EXPECT_EQ(drop.outcome, FileOutcome::Failed);
+            EXPECT_EQ(drop.lines, (std::vector<std::string>{FileLine(photo, row.setting), "selected photo.bmp" + row.reason}));
+            EXPECT_EQ(drop.files, row.filesBeside);
+        }
     }
 }
 

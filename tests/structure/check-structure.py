@@ -33,8 +33,8 @@ UNCHECKED = ("tests", "bench", "fuzz")
 SOURCE_FOLDERS = tuple(BELOW) + UNCHECKED
 
 # The one place each of these layers talks to the system.
-SYSTEM_HEADERS_ALLOWED = {"core/FileAccess.cpp", "core/FileReplacement.cpp", "core/TemporaryFileCleanup.cpp",
-                          "core/ReplacedFileRelease.cpp", "core/FileIdentity.cpp",
+SYSTEM_HEADERS_ALLOWED = {"core/FileAccess.cpp", "core/MappedSource.cpp", "core/FileReplacement.cpp",
+                          "core/TemporaryFileCleanup.cpp", "core/ReplacedFileRelease.cpp", "core/FileIdentity.cpp",
                           "reduce/WorkerThreads.cpp"}
 TOOLKIT_FREE = ("core", "reduce", "driver")
 
