@@ -18,6 +18,7 @@ std::string_view ErrorReason(ConversionError error)
     case ConversionError::CorruptPixelData: return "damaged pixel data";
     case ConversionError::WriteFailed: return "output could not be written";
     case ConversionError::OutOfMemory: return "not enough memory";
+    case ConversionError::UnrecognisedFormat: return "not a picture in a format the program reads";
     }
     return "unknown";
 }

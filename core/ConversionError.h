@@ -20,6 +20,7 @@ enum class ConversionError {
     CorruptPixelData,        // run-length data overrunning the picture, indices beyond the colour table
     WriteFailed,             // the output could not be written or put in place
     OutOfMemory,             // the buffers or the passes of this file found too little memory
+    UnrecognisedFormat,      // neither a BMP's info header nor the signature of a format the program reads
 };
 
 // Short English reason, for diagnostics and tests.

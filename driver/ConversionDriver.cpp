@@ -11,6 +11,7 @@
 #include "core/BitmapFiles.h"
 #include "core/ConversionError.h"
 #include "core/LeadingNumber.h"
+#include "core/SourceBytes.h"
 #include "reduce/ReductionForm.h"
 
 #include <new>
@@ -29,27 +30,37 @@ constexpr std::string_view directorySeparators = "\\/";
 constexpr std::string_view directorySeparators = "/";
 #endif
 
-bool EndsInBmp(std::string_view path)
+bool EndsIn(std::string_view path, std::string_view upperEnding)
 {
     // Only ASCII letters change case, so a multi-byte character at the end
     // never compares equal by accident.
-    const std::string_view ending = path.substr(path.size() < 3 ? 0 : path.size() - 3);
+    const std::string_view ending = path.substr(path.size() < upperEnding.size() ? 0 : path.size() - upperEnding.size());
     std::string upper(ending);
     for (char& character : upper) {
         if (character >= 'a' && character <= 'z')
             character = static_cast<char>(character - 'a' + 'A');
     }
-    return upper == "BMP";
+    return upper == upperEnding;
 }
 
-// The colour count a true-colour source goes to. The setting is read anew each
-// time: nothing of the settings is kept in memory.
+// A BMP's name ends in "BMP", with or without a dot before it; the other
+// formats' names in their extensions. The content then decides how it is read.
+bool NameTakesPicture(std::string_view path)
+{
+    if (EndsIn(path, "BMP"))
+        return true;
+    for (const std::string_view extension : {".PNG", ".JPG", ".JPEG", ".GIF", ".TIF", ".TIFF", ".WEBP"})
+        if (EndsIn(path, extension))
+            return true;
+    return false;
+}
+
+}  // namespace
+
 int TrueColourTarget(DriverShell& shell)
 {
     return LeadingNumber(shell.ReadSetting("Option", "Transcolor")) != 0 ? 16 : 256;
 }
-
-}  // namespace
 
 std::string FileNameOf(std::string_view path)
 {
@@ -79,7 +90,7 @@ ConversionDriver::ConversionDriver(ConversionWorkspace& workspace, DriverShell& 
 
 FileOutcome ConversionDriver::ConvertDroppedFile(const std::string& path)
 {
-    if (!EndsInBmp(path)) {
+    if (!NameTakesPicture(path)) {
         m_shell.AddLogLine(FileNameOf(path) + std::string(notConvertibleText), LogSelection::Unchanged);
         return FileOutcome::PassedOver;
     }
@@ -100,6 +111,16 @@ FileOutcome ConversionDriver::ConvertBitmapFile(const std::string& path, std::st
 {
     m_workspace.sourcePath = path;
     const std::string fileName = FileNameOf(path);
+
+    // The content decides: a picture of another format goes its own way, and
+    // a file that is no picture at all gets a line (1-, 2- and 64-bit BMPs,
+    // whose info headers are sound, stay silent below).
+    if (const auto format = ReadSourceFormat(path); !format || *format != SourceFormat::Bitmap) {
+        if (format && *format != SourceFormat::Unrecognised)
+            return ConvertForeignFile(path, *format, outputPath);
+        m_shell.AddLogLine(ErrorLogLine(format ? ConversionError::UnrecognisedFormat : format.error(), fileName), LogSelection::ToTheNewLine);
+        return FileOutcome::Failed;
+    }
 
     const auto headers = ReadSourceHeaders(path);
     if (!headers) {

@@ -7,6 +7,7 @@
 
 #include "core/ConversionWorkspace.h"
 #include "core/FileReplacement.h"
+#include "core/SourceFormat.h"
 #include "reduce/Reducer.h"
 
 #include <string>
@@ -28,6 +29,8 @@ public:
     FileOutcome ConvertBitmapFile(const std::string& path, std::string& outputPath);
     FileOutcome ConvertTrueColour(const std::string& path, const std::string& outputPath);
     FileOutcome ConvertIndexed(const std::string& path, const std::string& outputPath);
+    // A picture of another format (ForeignConversion.cpp).
+    FileOutcome ConvertForeignFile(const std::string& path, SourceFormat format, std::string& outputPath);
 
 private:
     ConversionWorkspace& m_workspace;
@@ -42,6 +45,10 @@ private:
 // The text after the path's last directory separator; the whole path when it
 // holds none.
 std::string FileNameOf(std::string_view path);
+
+// The colour count a true-colour source goes to. The setting is read anew each
+// time: nothing of the settings is kept in memory.
+int TrueColourTarget(DriverShell& shell);
 
 // The output path with the colour count appended: the path up to the last "."
 // of its file name, then "256.bmp" or "16.bmp".

@@ -32,8 +32,9 @@ BELOW = {
 UNCHECKED = ("tests", "bench", "fuzz")
 SOURCE_FOLDERS = tuple(BELOW) + UNCHECKED
 
-# The one place each of these layers talks to the system.
-SYSTEM_HEADERS_ALLOWED = {"core/FileAccess.cpp", "core/FileReplacement.cpp", "reduce/WorkerThreads.cpp"}
+# The one place each of these layers talks to the system (the picture
+# libraries are the file-access room's decoders).
+SYSTEM_HEADERS_ALLOWED = {"core/FileAccess.cpp", "core/FileReplacement.cpp", "core/ForeignPictures.cpp", "reduce/WorkerThreads.cpp"}
 TOOLKIT_FREE = ("core", "reduce", "driver")
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
