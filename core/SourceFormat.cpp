@@ -22,7 +22,7 @@ bool StartsWith(std::span<const std::uint8_t> head, std::size_t at, std::string_
 bool SoundInfoHeader(const BITMAPINFOHEADER& info)
 {
     constexpr std::array<std::uint32_t, 8> sizes{12, 16, 40, 52, 56, 64, 108, 124};
-    constexpr std::array<std::uint16_t, 8> bitCounts{1, 2, 4, 8, 16, 24, 32, 64};
+    constexpr std::array<std::uint16_t, 9> bitCounts{0, 1, 2, 4, 8, 16, 24, 32, 64};  // 0: JPEG or PNG inside
     return std::ranges::find(sizes, info.biSize) != sizes.end() && std::ranges::find(bitCounts, info.biBitCount) != bitCounts.end();
 }
 
