@@ -9,16 +9,20 @@
 // held against the description of the same bytes in memory, which reads no
 // file: only a source it accepts converts, one it refuses fails with the line
 // of its reason or, for a bit count the driver does not take, is passed over.
-// A breach aborts, so that the fuzzer keeps the input.
+// What the first bytes say comes first: a picture of another format converts
+// beside the source or fails, and bytes that are no picture fail with their
+// line. A breach aborts, so that the fuzzer keeps the input.
 #include "Steering.h"
 
 #include "core/ConversionError.h"
 #include "core/ConversionWorkspace.h"
 #include "core/LittleEndian.h"
+#include "core/SourceFormat.h"
 #include "core/SourceLayout.h"
 #include "driver/ConversionDriver.h"
 #include "driver/DriverShell.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +31,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <span>
 #include <vector>
 
 namespace pirokel {
@@ -121,8 +126,16 @@ public:
         m_shell.selectedLines.clear();
 
         const auto description = DescribeSource(source);
+        const SourceFormat format = SniffSourceFormat(std::span(source).first(std::min(source.size(), formatHeadSize)));
+        const bool foreign = format != SourceFormat::Bitmap && format != SourceFormat::Unrecognised;
         const FileOutcome outcome = ConversionDriver(*m_workspace, m_shell).ConvertDroppedFile(m_source.string());
-        if (outcome == FileOutcome::Converted)
+        if (format == SourceFormat::Unrecognised)
+            Require(outcome == FileOutcome::Failed && m_shell.selectedLines ==
+                        std::vector{ErrorLogLine(ConversionError::UnrecognisedFormat, m_source.filename().string())},
+                    "no picture, but not refused with its one line");
+        else if (foreign)
+            Require(outcome != FileOutcome::PassedOver, "a picture of another format passed over");
+        else if (outcome == FileOutcome::Converted)
             Require(description.has_value(), "converted though its description refuses it");
         if (outcome == FileOutcome::PassedOver)
             Require(!description && description.error() == ConversionError::UnsupportedHeader,
@@ -141,7 +154,7 @@ public:
             // The writer leaves the output's bit count in the header.
             const int outputBits = m_workspace->infoHeader.biBitCount;
             Require(outputBits == 8 || outputBits == 4, "converted without writing");
-            if (setting.appendCount) {
+            if (setting.appendCount || foreign) {
                 Require(others.size() == 1, "not exactly one output beside the source");
                 Require(ReadAll(m_source) == source, "the source changed");
                 RequireCompleteOutput(others.front(), outputBits);
