@@ -92,7 +92,8 @@ std::string HelpText(ProgramPlatform platform, std::string_view settingsFile)
             "そこにドロップされたファイルを変換します。\n";
     text += windows ? "パスは空白で区切ります。空白を含むパスは二重引用符で囲み、その中の二重引用符は二つ重ねます。\n"
                     : "オプションでない引数はそれぞれそのまま一つのパスです。\n";
-    text += "名前が「BMP」で終わらない(大文字小文字は問いません)パスは変換しません。\n"
+    text += "名前が「BMP」か .png .jpg .jpeg .gif .tif .tiff .webp で終わらない(大文字小文字は問いません)パスは変換しません。"
+            "PNG、JPEG、GIF、TIFF、WebPの画像は、元のファイルの横に色数を付けた名前のBMPになります。\n"
             "設定ファイル: " + file + "\n"
             "終了ステータス:\n"
             "  0  すべてのパスを変換した(または規則により飛ばした)\n"
@@ -112,7 +113,8 @@ std::string HelpText(ProgramPlatform platform, std::string_view settingsFile)
     text += windows ? "Paths are separated by blanks; a path holding blanks is enclosed in double quotes, and a double "
                       "quote inside it is doubled.\n"
                     : "Each argument that is not an option is one path, exactly as given.\n";
-    text += "A path whose name does not end in \"BMP\" (in any case) is not converted.\n"
+    text += "A path whose name does not end in \"BMP\" or in .png .jpg .jpeg .gif .tif .tiff .webp (in any case) is not "
+            "converted. A PNG, JPEG, GIF, TIFF or WebP picture becomes a BMP beside it, named with the colour count.\n"
             "Settings file: " + file + "\n"
             "Exit status:\n"
             "  0  every path converted (or passed over by rule)\n"
