@@ -1,4 +1,5 @@
 #include "ForeignPictures.h"
+#include "ForeignPicturesModule.h"
 
 #include "BitmapRecords.h"
 #include "DecodedRows.h"
@@ -641,9 +642,7 @@ Result DecodeWebP(std::span<const std::uint8_t> bytes, ConversionWorkspace& work
     return {};
 }
 
-}  // namespace
-
-std::expected<ForeignPicture, ConversionError> DescribeForeignPicture(std::span<const std::uint8_t> source, SourceFormat format)
+std::expected<ForeignPicture, ConversionError> DescribeWithLibraries(std::span<const std::uint8_t> source, SourceFormat format)
 {
     switch (format) {
     case SourceFormat::Png: {
@@ -672,8 +671,8 @@ std::expected<ForeignPicture, ConversionError> DescribeForeignPicture(std::span<
     return std::unexpected(ConversionError::UnrecognisedFormat);
 }
 
-std::expected<void, ConversionError> DecodeForeignPicture(std::span<const std::uint8_t> source, SourceFormat format,
-                                                          ConversionWorkspace& workspace)
+std::expected<void, ConversionError> DecodeWithLibraries(std::span<const std::uint8_t> source, SourceFormat format,
+                                                         ConversionWorkspace& workspace)
 {
     switch (format) {
     case SourceFormat::Png: return DecodePng(source, workspace);
@@ -687,4 +686,17 @@ std::expected<void, ConversionError> DecodeForeignPicture(std::span<const std::u
     return std::unexpected(ConversionError::UnrecognisedFormat);
 }
 
+}  // namespace
+
 }  // namespace pirokel
+
+// The module's entries, which ForeignPicturesModule.cpp looks up by these names.
+extern "C" __attribute__((visibility("default"))) void pirokel_describe_foreign(pirokel::ForeignDescribeCall& call)
+{
+    call.result = pirokel::DescribeWithLibraries(call.source, call.format);
+}
+
+extern "C" __attribute__((visibility("default"))) void pirokel_decode_foreign(pirokel::ForeignDecodeCall& call)
+{
+    call.result = pirokel::DecodeWithLibraries(call.source, call.format, *call.workspace);
+}

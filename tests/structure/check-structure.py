@@ -34,7 +34,7 @@ SOURCE_FOLDERS = tuple(BELOW) + UNCHECKED
 
 # The one place each of these layers talks to the system (the picture
 # libraries are the file-access room's decoders).
-SYSTEM_HEADERS_ALLOWED = {"core/FileAccess.cpp", "core/FileReplacement.cpp", "core/ForeignPictures.cpp", "core/win32/ForeignPicturesWic.cpp", "reduce/WorkerThreads.cpp"}
+SYSTEM_HEADERS_ALLOWED = {"core/FileAccess.cpp", "core/FileReplacement.cpp", "core/ForeignPictures.cpp", "core/ForeignPicturesModule.cpp", "core/win32/ForeignPicturesWic.cpp", "reduce/WorkerThreads.cpp"}
 TOOLKIT_FREE = ("core", "reduce", "driver")
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
