@@ -580,6 +580,10 @@ TEST_F(PirokelProcessTest, ARunThatShowsNoWindowLoadsNoWindowLibrary)
         for (const std::string& library : loaded)
             for (const char* windowLibrary : {"libQt6", "libxcb", "libX11", "libwayland", "libGL", "libEGL", "pirokel-forms"})
                 EXPECT_FALSE(library.starts_with(windowLibrary)) << row.name << " loads " << library;
+        // Nor, for a BMP, the decoders of the other formats.
+        for (const std::string& library : loaded)
+            for (const char* decoderLibrary : {"pirokel-pictures", "libpng", "libjpeg", "libtiff", "libgif", "libwebp"})
+                EXPECT_FALSE(library.starts_with(decoderLibrary)) << row.name << " loads " << library;
     }
 }
 
