@@ -19,6 +19,7 @@ std::string_view ErrorReason(ConversionError error)
     case ConversionError::WriteFailed: return "output could not be written";
     case ConversionError::OutOfMemory: return "not enough memory";
     case ConversionError::OutputAlreadyThere: return "another file at the output name";
+    case ConversionError::UnrecognisedFormat: return "not a picture in a format the program reads";
     }
     return "unknown";
 }

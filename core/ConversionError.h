@@ -22,6 +22,7 @@ enum class ConversionError {
     WriteFailed,             // the output could not be written or put in place
     OutOfMemory,             // the buffers or the passes of this file found too little memory
     OutputAlreadyThere,      // a file at the output name that is no earlier output of this conversion
+    UnrecognisedFormat,      // neither a BMP's info header nor the signature of a format the program reads
 };
 
 // What a step of reading, decoding or writing one file comes to.

@@ -107,12 +107,30 @@ std::expected<SourceHead, ConversionError> ReadHead(InputFile& file, std::uint64
 
 std::expected<SourceFile, ConversionError> SourceFile::Open(const std::string& path)
 {
+    return Open(path, Sniffing::BitmapOnly);
+}
+
+std::expected<SourceFile, ConversionError> SourceFile::OpenPicture(const std::string& path)
+{
+    return Open(path, Sniffing::ByContent);
+}
+
+std::expected<SourceFile, ConversionError> SourceFile::Open(const std::string& path, Sniffing sniffing)
+{
     auto file = InputFile::Open(path);
     if (!file)
         return std::unexpected(FromFault(file.error()));
     const auto head = ReadHead(*file, file->Length());
     if (!head)
         return std::unexpected(head.error());
+    if (sniffing == Sniffing::ByContent) {
+        const std::span<const std::uint8_t> firstBytes = head->Bytes();
+        const SourceFormat format = SniffSourceFormat(firstBytes.first(std::min(firstBytes.size(), formatHeadSize)));
+        if (format == SourceFormat::Unrecognised)
+            return std::unexpected(ConversionError::UnrecognisedFormat);
+        if (format != SourceFormat::Bitmap)
+            return SourceFile(std::move(*file), format);
+    }
     const auto header = ReadInfoHeader(head->Bytes());
     if (!header)
         return std::unexpected(header.error());

@@ -10,6 +10,8 @@
 #include "ConversionError.h"
 #include "ConversionWorkspace.h"
 #include "FileAccess.h"
+#include "SourceBytes.h"
+#include "SourceFormat.h"
 #include "SourceLayout.h"
 
 #include <algorithm>
@@ -26,6 +28,17 @@ public:
     // they hold no info header; a source the loads refuse opens, and says why
     // in Layout().
     static std::expected<SourceFile, ConversionError> Open(const std::string& path);
+    // As Open, but the first bytes decide what the file is: a picture of
+    // another format opens as that format (Format()), and bytes that are
+    // neither such a picture nor a BMP's sound info header fail as
+    // UnrecognisedFormat. A head too short for an info header is a BMP's.
+    static std::expected<SourceFile, ConversionError> OpenPicture(const std::string& path);
+
+    // What the first bytes say the file is. Only a Bitmap has the info
+    // header and the layout below; the others are read by ReadAllBytes.
+    SourceFormat Format() const { return m_format; }
+    // Every byte of a picture of another format, from the same open file.
+    std::expected<SourceBytes, ConversionError> ReadAllBytes() { return SourceBytes::Read(m_file); }
 
     // The info header as the driver dispatches on it (ReadInfoHeader).
     const BITMAPINFOHEADER& InfoHeader() const { return m_infoHeader; }
@@ -46,11 +59,18 @@ private:
     {
         std::ranges::copy(head, m_head.begin());
     }
+    SourceFile(InputFile file, SourceFormat format)
+        : m_file(std::move(file)), m_format(format), m_infoHeader{}, m_layout(std::unexpected(ConversionError::UnrecognisedFormat))
+    {
+    }
+    enum class Sniffing { BitmapOnly, ByContent };
+    static std::expected<SourceFile, ConversionError> Open(const std::string& path, Sniffing sniffing);
     FileResult LoadFromTheOpenFile(ConversionWorkspace& workspace);
     FileResult DescribeAgainIfRewritten();
     FileResult LoadPixels(const SourceLayout& layout, PixelBuffer& pixels);
 
     InputFile m_file;
+    SourceFormat m_format = SourceFormat::Bitmap;
     BITMAPINFOHEADER m_infoHeader;
     std::array<std::uint8_t, sourceHeadSize> m_head{};  // the first bytes as the open read them
     std::size_t m_headSize = 0;

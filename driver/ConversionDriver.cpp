@@ -33,28 +33,38 @@ constexpr std::string_view directorySeparators = "\\/";
 constexpr std::string_view directorySeparators = "/";
 #endif
 
-bool EndsInBmp(std::string_view path)
+bool EndsIn(std::string_view path, std::string_view upperEnding)
 {
     // Only ASCII letters change case, so a multi-byte character at the end
     // never compares equal by accident.
-    const std::string_view ending = path.substr(path.size() < 3 ? 0 : path.size() - 3);
+    const std::string_view ending = path.substr(path.size() < upperEnding.size() ? 0 : path.size() - upperEnding.size());
     std::string upper(ending);
     for (char& character : upper) {
         if (character >= 'a' && character <= 'z')
             character = static_cast<char>(character - 'a' + 'A');
     }
-    return upper == "BMP";
+    return upper == upperEnding;
 }
 
-// The colour count a true-colour source goes to. The setting is read anew each
-// time: nothing of the settings is kept in memory.
+// A BMP's name ends in "BMP", with or without a dot before it; the other
+// formats' names in their extensions. The content then decides how it is read.
+bool NameTakesPicture(std::string_view path)
+{
+    if (EndsIn(path, "BMP"))
+        return true;
+    for (const std::string_view extension : {".PNG", ".JPG", ".JPEG", ".GIF", ".TIF", ".TIFF", ".WEBP"})
+        if (EndsIn(path, extension))
+            return true;
+    return false;
+}
+
+}  // namespace
+
 int TrueColourTarget(DriverShell& shell)
 {
     const OptionGroupRow& colours = RowOf(OptionGroup::mclor);
     return ItemNamed(colours, shell.ReadSetting(std::string(colours.section), std::string(colours.key))) != 0 ? 16 : 256;
 }
-
-}  // namespace
 
 std::string FileNameOf(std::string_view path)
 {
@@ -95,7 +105,7 @@ ConversionDriver::~ConversionDriver() = default;
 
 FileOutcome ConversionDriver::ConvertDroppedFile(const std::string& path)
 {
-    if (!EndsInBmp(path)) {
+    if (!NameTakesPicture(path)) {
         m_shell.AddLogLine(FileNameOf(path) + std::string(notConvertibleText), LogSelection::Unchanged);
         return FileOutcome::PassedOver;
     }
@@ -119,11 +129,16 @@ FileOutcome ConversionDriver::ConvertBitmapFile(const std::string& path, std::st
 
     // Opened once: the headers read here and the load below come from the same
     // open file, whatever is done to the path in between.
-    auto source = SourceFile::Open(path);
+    // The content decides: a picture of another format goes its own way, and
+    // a file that is no picture at all gets its line (1-, 2- and 64-bit BMPs,
+    // whose info headers are sound, stay silent below).
+    auto source = SourceFile::OpenPicture(path);
     if (!source) {
         m_shell.AddLogLine(ErrorLogLine(source.error(), fileName), LogSelection::ToTheNewLine);
         return FileOutcome::Failed;
     }
+    if (source->Format() != SourceFormat::Bitmap)
+        return ConvertForeignFile(*source, outputPath);
     m_workspace.infoHeader = source->InfoHeader();
 
     const auto bitCount = m_workspace.infoHeader.biBitCount;
@@ -193,12 +208,7 @@ FileOutcome ConversionDriver::ConvertSource(SourceFile& source, SourceKind kind,
         const ReductionForm form = kind == SourceKind::Indexed  ? ReductionForm::IndexedTo16
             : TrueColourTarget(m_shell) == 16                   ? ReductionForm::TrueColourTo16
                                                                 : ReductionForm::TrueColourTo256;
-        ReduceToPalette(m_workspace, {.form = form}, m_machinery->reducer);
-        if (const FileResult read = SourceReadWhole(m_workspace); !read)
-            return read;
-        return form == ReductionForm::TrueColourTo256
-            ? WriteBitmap8(m_workspace, outputPath, place, &m_machinery->replacedOutputs)
-            : WriteBitmap4(m_workspace, outputPath, place, &m_machinery->replacedOutputs);
+        return ReduceAndWrite(form, outputPath, place);
     }();
     if (!converted) {
         // A write that failed names the file that could not be written.
@@ -207,6 +217,16 @@ FileOutcome ConversionDriver::ConvertSource(SourceFile& source, SourceKind kind,
         return FileOutcome::Failed;
     }
     return FileOutcome::Converted;
+}
+
+FileResult ConversionDriver::ReduceAndWrite(ReductionForm form, const std::string& outputPath, OutputPlace place)
+{
+    ReduceToPalette(m_workspace, {.form = form}, m_machinery->reducer);
+    if (const FileResult read = SourceReadWhole(m_workspace); !read)
+        return read;
+    return form == ReductionForm::TrueColourTo256
+        ? WriteBitmap8(m_workspace, outputPath, place, &m_machinery->replacedOutputs)
+        : WriteBitmap4(m_workspace, outputPath, place, &m_machinery->replacedOutputs);
 }
 
 }  // namespace pirokel

@@ -6,6 +6,7 @@
 #include "DriverShell.h"
 #include "OutputGuard.h"
 
+#include "core/ConversionError.h"
 #include "core/ConversionWorkspace.h"
 
 #include <memory>
@@ -17,6 +18,7 @@ namespace pirokel {
 
 class SourceFile;
 enum class OutputPlace;
+enum class ReductionForm;
 
 enum class FileOutcome {
     Converted,   // written
@@ -41,10 +43,14 @@ public:
     // ConvertBitmapFile.
     FileOutcome ConvertTrueColour(SourceFile& source, const std::string& outputPath, OutputPlace place);
     FileOutcome ConvertIndexed(SourceFile& source, const std::string& outputPath, OutputPlace place);
+    // A picture of another format, opened as the source (ForeignConversion.cpp).
+    FileOutcome ConvertForeignFile(SourceFile& source, std::string& outputPath);
 
 private:
     enum class SourceKind { TrueColour, Indexed };
     FileOutcome ConvertSource(SourceFile& source, SourceKind kind, const std::string& outputPath, OutputPlace place);
+    // The passes of the form over the loaded source, and the write.
+    FileResult ReduceAndWrite(ReductionForm form, const std::string& outputPath, OutputPlace place);
 
     ConversionWorkspace& m_workspace;
     DriverShell& m_shell;
@@ -58,6 +64,10 @@ private:
 // The text after the path's last directory separator; the whole path when it
 // holds none.
 std::string FileNameOf(std::string_view path);
+
+// The colour count a true-colour source goes to. The setting is read anew each
+// time: nothing of the settings is kept in memory.
+int TrueColourTarget(DriverShell& shell);
 
 // The output path with the colour count appended: the path up to the last "."
 // of its file name, then "256.bmp" or "16.bmp".

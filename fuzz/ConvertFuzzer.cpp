@@ -18,6 +18,7 @@
 #include "core/SourceLayout.h"
 #include "reduce/Reducer.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>

@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 
 #include "FormDesign.h"
+#include "RunOptions.h"
 
 #include "core/OptionGroups.h"
 
@@ -112,14 +113,15 @@ std::string HelpText(ProgramPlatform platform, std::string_view settingsFile)
     const bool windows = platform == ProgramPlatform::Windows;
     const std::string file(settingsFile.empty() ? "(なし / none)" : settingsFile);
     std::string text;
-    text += "使い方: pirokel [BMPファイル...]\n"
+    text += "使い方: pirokel [オプション...] [画像ファイル...]\n"
             "BMP画像の色数を減らします。24ビットの画像は256色か16色(メニューで選んだ方)に、8ビットの画像は"
             "16色になり、元のファイルの横に色数を付けた名前で(または元のファイルに上書きして)書き込まれます。\n"
             "パスを指定すると、それぞれを順に変換して終了します。指定しないと円形のウィンドウが開き、"
             "そこにドロップされたファイルを変換します。\n";
     text += windows ? "パスは空白で区切ります。空白を含むパスは二重引用符で囲み、その中の二重引用符は二つ重ねます。\n"
-                    : "引数はそれぞれそのまま一つのパスです。\n";
-    text += "名前が「BMP」で終わらない(大文字小文字は問いません)パスは変換しません。\n"
+                    : "オプションでない引数はそれぞれそのまま一つのパスです。\n";
+    text += "名前が「BMP」か .png .jpg .jpeg .gif .tif .tiff .webp で終わらない(大文字小文字は問いません)パスは変換しません。"
+            "PNG、JPEG、GIF、TIFF、WebPの画像は、元のファイルの横に色数を付けた名前のBMPになります。\n"
             "設定ファイル: " + file + "\n"
             "設定ファイルの項目(メニューで選べます):\n" +
             OptionLines(Language::Japanese) +
@@ -128,12 +130,11 @@ std::string HelpText(ProgramPlatform platform, std::string_view settingsFile)
             "  1  読み込めないか書き込めないファイルがあった\n";
     if (!windows)
         text += "  2  パスがなく、ウィンドウを表示するディスプレイもない\n";
-    text += "  3  ウィンドウを整形できなかった\n"
-            "ただ一つの引数として:\n"
-            "  -h, --help  この説明を表示して終了します\n"
-            "  --version   バージョンを表示して終了します\n"
-            "\n"
-            "Usage: pirokel [BMP file...]\n"
+    text += "  2  オプションが正しくない(何も変換しない)\n"
+            "  3  ウィンドウを整形できなかった\n";
+    text += OptionsHelpJapanese();
+    text += "\n"
+            "Usage: pirokel [option...] [picture file...]\n"
             "Reduces the colour depth of BMP images: a 24-bit picture becomes 256 or 16 colours (as chosen in the "
             "menu), an 8-bit picture 16 colours; the result is written beside the original under a name with the "
             "colour count (or over the original).\n"
@@ -141,8 +142,9 @@ std::string HelpText(ProgramPlatform platform, std::string_view settingsFile)
             "and converts the files dropped onto it.\n";
     text += windows ? "Paths are separated by blanks; a path holding blanks is enclosed in double quotes, and a double "
                       "quote inside it is doubled.\n"
-                    : "Each argument is one path, exactly as given.\n";
-    text += "A path whose name does not end in \"BMP\" (in any case) is not converted.\n"
+                    : "Each argument that is not an option is one path, exactly as given.\n";
+    text += "A path whose name does not end in \"BMP\" or in .png .jpg .jpeg .gif .tif .tiff .webp (in any case) is not "
+            "converted. A PNG, JPEG, GIF, TIFF or WebP picture becomes a BMP beside it, named with the colour count.\n"
             "Settings file: " + file + "\n"
             "Its options (chosen in the menu):\n" +
             OptionLines(Language::English) +
@@ -151,10 +153,9 @@ std::string HelpText(ProgramPlatform platform, std::string_view settingsFile)
             "  1  a file could not be read or written\n";
     if (!windows)
         text += "  2  no paths, and no display to show the window on\n";
-    text += "  3  the window could not be shaped\n"
-            "As the only argument:\n"
-            "  -h, --help  show this text and exit\n"
-            "  --version   show the version and exit\n";
+    text += "  2  an unknown option or a bad value (nothing is converted)\n"
+            "  3  the window could not be shaped\n";
+    text += OptionsHelpEnglish();
     return text;
 }
 

@@ -7,10 +7,13 @@
 #include "Win32Forms.h"
 
 #include "shell/CommandLine.h"
+#include "shell/ConsoleForms.h"
 #include "shell/ExitStatus.h"
 #include "shell/FormDesign.h"
 #include "shell/Form1.h"
 #include "shell/LocalTime.h"
+#include "shell/OverriddenSettings.h"
+#include "shell/RunOptions.h"
 
 #include "core/ConversionWorkspace.h"
 
@@ -35,6 +38,18 @@ void ShowInformation(const std::string& text)
                 MB_OK);
 }
 
+// A usage error goes to the error output when the program was given one (a
+// script's), and to a message box otherwise.
+void ShowUsageError(const std::string& text)
+{
+    if (HANDLE errors = GetStdHandle(STD_ERROR_HANDLE); errors != nullptr && errors != INVALID_HANDLE_VALUE) {
+        std::cerr << text << std::flush;
+        return;
+    }
+    MessageBoxW(nullptr, pirokel::WideFromUtf8(text).c_str(), pirokel::WideFromUtf8(pirokel::design::applicationTitle).c_str(),
+                MB_OK | MB_ICONERROR);
+}
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
@@ -45,21 +60,33 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     // cuts it into paths by the program's own quoting rules. An argument text
     // of blanks only is a run over no paths.
     const auto argumentText = ArgumentText(GetCommandLineW());
+    const auto parsed = ParseRunOptions(argumentText ? SplitCommandLine(Utf8FromWide(*argumentText)) : std::vector<std::string>{});
+    if (const auto* error = std::get_if<UsageError>(&parsed)) {
+        ShowUsageError(UsageMessage(*error));
+        return exitUsage;
+    }
+    const RunOptions& options = std::get<RunOptions>(parsed);
     std::optional<std::vector<std::string>> commandLinePaths;
     if (argumentText)
-        commandLinePaths = SplitCommandLine(Utf8FromWide(*argumentText));
+        commandLinePaths = options.paths;
 
     // The usage and the version open no form, and no settings are read: the
     // usage only names the file the settings store would use.
-    if (const auto request = commandLinePaths ? InformationRequested(*commandLinePaths) : std::nullopt) {
-        ShowInformation(*request == InformationRequest::Help
+    if (options.information != InformationChoice::None) {
+        ShowInformation(options.information == InformationChoice::Help
                             ? HelpText(ProgramPlatform::Windows, Utf8FromWide(ProfileSettings().FilePath()))
                             : VersionText());
         return exitSuccess;
     }
 
     auto workspace = std::make_unique<ConversionWorkspace>();
-    ProfileSettings settings;
+    ProfileSettings file;
+    OverriddenSettings settings(file, options.overrides);
+    if (commandLinePaths && options.window == WindowChoice::NoWindow) {
+        ConsoleForms console;
+        Form1 form1(console, settings, *workspace, std::cout, CurrentLocalTime);
+        form1.Load(commandLinePaths);  // ends the program after the run
+    }
     Win32Forms forms(instance);
     Form1 form1(forms, settings, *workspace, std::cout, CurrentLocalTime);
     forms.SetEvents(form1);

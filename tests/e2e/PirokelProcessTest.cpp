@@ -197,8 +197,8 @@ TEST_F(PirokelProcessTest, CommandLineRunConvertsEveryPathPrintsItsLinesAndKeeps
     const test::Bytes photoBytes = test::ReadFile(photo);
 
     // "-platform xcb" would make Qt look for a display, were any argument
-    // handed to it; here they are two paths like any other.
-    const Finished finished = RunProgram(program, {photo, "-platform", "xcb", indexed}, directory.path());
+    // handed to it; after "--" they are two paths like any other.
+    const Finished finished = RunProgram(program, {photo, "--", "-platform", "xcb", indexed}, directory.path());
     EXPECT_EQ(finished.exitStatus, 0) << finished.standardError;
 
     std::istringstream lines(finished.standardOutput);
@@ -452,7 +452,7 @@ TEST_F(PirokelProcessTest, DisplayThatCannotBeOpenedLeavesCommandLineRunsOffscre
     }
 }
 
-TEST_F(PirokelProcessTest, HelpAndVersionAsTheOnlyArgumentPrintTheirTextAndTouchNoSettings)
+TEST_F(PirokelProcessTest, HelpAndVersionPrintTheirTextAndTouchNoSettings)
 {
     struct Row {
         std::vector<std::string> arguments;
@@ -477,10 +477,143 @@ TEST_F(PirokelProcessTest, HelpAndVersionAsTheOnlyArgumentPrintTheirTextAndTouch
     }
     EXPECT_EQ(RunProgram(program, {"--version"}, directory.path()).standardOutput, "pirokel 2.0.0\n");
 
-    // Beside other arguments they are paths like any other.
-    const Finished paths = RunProgram(program, {"--help", "--version"}, directory.path());
+    // Beside paths they are still options, and the help wins; after "--" they are paths.
+    const Finished helped = RunProgram(program, {"--version", "photo.bmp", "--help"}, directory.path());
+    EXPECT_EQ(helped.exitStatus, 0);
+    EXPECT_TRUE(helped.standardOutput.starts_with("使い方: pirokel")) << helped.standardOutput;
+    const Finished paths = RunProgram(program, {"--", "--help", "--version"}, directory.path());
     EXPECT_EQ(paths.exitStatus, 0);
     EXPECT_NE(paths.standardOutput.find("\n--helpは変換できません。\n--versionは変換できません。\n"), std::string::npos) << paths.standardOutput;
+}
+
+TEST_F(PirokelProcessTest, OptionsWinOverTheSettingsFileForThatRunOnlyAndLeaveTheFileAsItWas)
+{
+    struct Row {
+        const char* name;
+        std::vector<std::string> arguments;  // "PHOTO" is the photo's path
+        const char* line;    // the file's line
+        const char* output;  // the file it writes, in the pictures' folder
+    };
+    // The file says 16 colours, appended to the name.
+    const std::string settings = "[Option]\nTranscolor=1\nFileName=0\nFileInf=0\n";
+    const Row rows[] = {
+        {"no option: the file's values", {"PHOTO"}, "photo.bmp(Full)->photo16.bmp(16)", "photo16.bmp"},
+        {"--colours=256", {"--colours=256", "PHOTO"}, "photo.bmp(Full)->photo256.bmp(256)", "photo256.bmp"},
+        {"--colors=256", {"PHOTO", "--colors=256"}, "photo.bmp(Full)->photo256.bmp(256)", "photo256.bmp"},
+        {"-c 256", {"-c", "256", "PHOTO"}, "photo.bmp(Full)->photo256.bmp(256)", "photo256.bmp"},
+        {"-c 16 after -c 256: the last wins", {"-c", "256", "PHOTO", "-c", "16"}, "photo.bmp(Full)->photo16.bmp(16)", "photo16.bmp"},
+        {"--overwrite", {"--overwrite", "PHOTO"}, "photo.bmp(Full)->photo.bmp(16)", "photo.bmp"},
+        {"--append after --overwrite", {"--overwrite", "PHOTO", "--append"}, "photo.bmp(Full)->photo16.bmp(16)", "photo16.bmp"},
+        {"--palette=quality", {"--palette=quality", "PHOTO"}, "photo.bmp(Full)->photo16.bmp(16)", "photo16.bmp"},
+        {"--palette=histogram", {"--palette=histogram", "PHOTO"}, "photo.bmp(Full)->photo16.bmp(16)", "photo16.bmp"},
+        {"--dither=none", {"--dither=none", "PHOTO"}, "photo.bmp(Full)->photo16.bmp(16)", "photo16.bmp"},
+        {"--dither=diffusion", {"--dither=diffusion", "PHOTO"}, "photo.bmp(Full)->photo16.bmp(16)", "photo16.bmp"},
+        {"--dither=ordered", {"--dither=ordered", "PHOTO"}, "photo.bmp(Full)->photo16.bmp(16)", "photo16.bmp"},
+        {"--no-window", {"--no-window", "PHOTO"}, "photo.bmp(Full)->photo16.bmp(16)", "photo16.bmp"},
+    };
+    for (const Row& row : rows) {
+        for (const char* name : {"photo.bmp", "photo16.bmp", "photo256.bmp"})
+            fs::remove(pictures / name);
+        WriteSettings(settings);
+        const std::string photo = WritePhoto("photo.bmp");
+        const test::Bytes original = test::ReadFile(photo);
+        std::vector<std::string> arguments;
+        for (const std::string& argument : row.arguments)
+            arguments.push_back(argument == "PHOTO" ? photo : argument);
+        const Finished finished = RunProgram(program, arguments, directory.path());
+        EXPECT_EQ(finished.exitStatus, 0) << row.name << "\n" << finished.standardError;
+        EXPECT_EQ(FileLines(finished.standardOutput), std::vector<std::string>{row.line}) << row.name;
+        EXPECT_EQ(BitCountOf(pictures / row.output), std::string_view(row.line).ends_with("(16)") ? 4u : 8u) << row.name;
+        if (std::string_view(row.output) != "photo.bmp") {
+            EXPECT_EQ(test::ReadFile(photo), original) << row.name << ": the source stays";
+        }
+        EXPECT_EQ(ReadText(programDirectory / "pirokel.ini"), settings) << row.name << ": the settings file is not changed";
+    }
+}
+
+TEST_F(PirokelProcessTest, UsageErrorsNameTheOptionExitWithTwoAndConvertNothing)
+{
+    struct Row {
+        std::vector<std::string> arguments;  // "PHOTO" is the photo's path
+        const char* named;                   // in the message
+    };
+    const Row rows[] = {
+        {{"--bogus", "PHOTO"}, "--bogus"},
+        {{"PHOTO", "-x"}, "-x"},
+        {{"--colours=12", "PHOTO"}, "--colours=12"},
+        {{"--colors=", "PHOTO"}, "--colors"},
+        {{"--colours", "PHOTO"}, "--colours"},
+        {{"PHOTO", "-c"}, "-c"},
+        {{"-c", "17", "PHOTO"}, "-c 17"},
+        {{"--palette=best", "PHOTO"}, "--palette=best"},
+        {{"--dither=floyd", "PHOTO"}, "--dither=floyd"},
+        {{"--overwrite=yes", "PHOTO"}, "--overwrite"},
+        {{"--no-window"}, "--no-window"},
+        {{"-c", "16", "--"}, "-c"},
+        {{"--"}, "--"},
+    };
+    for (const Row& row : rows) {
+        fs::remove(programDirectory / "pirokel.ini");
+        const std::string photo = WritePhoto("photo.bmp");
+        std::vector<std::string> arguments;
+        for (const std::string& argument : row.arguments)
+            arguments.push_back(argument == "PHOTO" ? photo : argument);
+        const Finished finished = RunProgram(program, arguments, directory.path());
+        EXPECT_EQ(finished.exitStatus, 2) << row.named;
+        EXPECT_TRUE(finished.standardOutput.empty()) << row.named << ": nothing is converted\n" << finished.standardOutput;
+        EXPECT_NE(finished.standardError.find(std::string("pirokel: ") + row.named + ":"), std::string::npos)
+            << row.named << "\n" << finished.standardError;
+        EXPECT_NE(finished.standardError.find("--help"), std::string::npos) << row.named;
+        EXPECT_FALSE(fs::exists(pictures / "photo256.bmp")) << row.named;
+        EXPECT_FALSE(fs::exists(programDirectory / "pirokel.ini")) << row.named << ": nothing is written";
+    }
+}
+
+// The dynamic loader's own account of the libraries it loads.
+std::set<std::string> LoadedLibraries(const std::string& loaderLog)
+{
+    std::set<std::string> names;
+    std::istringstream lines(loaderLog);
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t at = line.find("calling init: ");
+        if (at != std::string::npos)
+            names.insert(fs::path(line.substr(at + 14)).filename().string());
+    }
+    return names;
+}
+
+TEST_F(PirokelProcessTest, ARunThatShowsNoWindowLoadsNoWindowLibrary)
+{
+    struct Row {
+        const char* name;
+        std::vector<std::string> environment;
+        std::vector<std::string> options;
+    };
+    const Row rows[] = {
+        {"no display", {}, {}},
+        {"a display that cannot be opened", {"DISPLAY=" + DeadDisplay()}, {}},
+        {"--no-window", {}, {"--no-window"}},
+        {"QT_QPA_PLATFORM=offscreen", {"QT_QPA_PLATFORM=offscreen"}, {}},
+    };
+    for (const Row& row : rows) {
+        Launch launch;
+        launch.environment = row.environment;
+        launch.environment.push_back("LD_DEBUG=libs");
+        std::vector<std::string> arguments = row.options;
+        arguments.push_back(WritePhoto("photo.bmp"));
+        const Finished finished = RunProgram(program, arguments, directory.path(), launch);
+        EXPECT_EQ(finished.exitStatus, 0) << row.name;
+        EXPECT_NE(finished.standardOutput.find("photo.bmp(Full)->photo256.bmp(256)"), std::string::npos) << row.name;
+        const std::set<std::string> loaded = LoadedLibraries(finished.standardError);
+        EXPECT_TRUE(loaded.contains("libc.so.6")) << row.name << ": the loader's log is read\n" << finished.standardError;
+        for (const std::string& library : loaded)
+            for (const char* windowLibrary : {"libQt6", "libxcb", "libX11", "libwayland", "libGL", "libEGL", "pirokel-forms"})
+                EXPECT_FALSE(library.starts_with(windowLibrary)) << row.name << " loads " << library;
+        // Nor, for a BMP, the decoders of the other formats.
+        for (const std::string& library : loaded)
+            for (const char* decoderLibrary : {"pirokel-pictures", "libpng", "libjpeg", "libtiff", "libgif", "libwebp"})
+                EXPECT_FALSE(library.starts_with(decoderLibrary)) << row.name << " loads " << library;
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "tests/driver/FakeDriverShell.h"
 #include "tests/support/IsolatedChild.h"
 #include "tests/support/BmpBuilder.h"
+#include "tests/support/PictureEncoders.h"
 #include "tests/support/Sanitizers.h"
 #include "tests/support/TemporaryDirectory.h"
 
@@ -287,6 +288,39 @@ TEST_F(AddressSpaceLimit, AtEveryLimitTheFileIsWrittenWholeOrFailsLeavingNothing
         EXPECT_EQ(std::vector<std::string>(child.records.begin() + 3, child.records.end()), std::vector<std::string>{});
     }
     notMade.Report();
+}
+
+// A PNG of 60000 x 60000 grey pixels in under half a megabyte is refused
+// from its header, with its one line, under a limit that leaves room for a
+// few megabytes only: no row of it is decoded. A small picture after it
+// converts under the same limit.
+TEST(DecompressionBomb, APictureTooLargeForItsBmpIsRefusedFromItsHeaderInLittleMemory)
+{
+    TemporaryDirectory directory;
+    const Bytes bomb = PngOfZeroRows(60000, 60000);
+    ASSERT_LT(bomb.size(), 512 * kibibyte);
+    WriteFile(directory / "bomb.png", bomb);
+    WriteFile(directory / "small.bmp", ManyColours(64, 48, 24));
+
+    const ChildResult child = RunInChild([&] {
+        auto workspace = std::make_unique<ConversionWorkspace>();
+        LimitAddressSpace(AddressSpaceInUse() + 16 * mebibyte);
+        std::vector<std::string> records;
+        for (const char* name : {"bomb.png", "small.bmp"}) {
+            const Drop drop = DropFile(*workspace, directory / name, "0");
+            records.push_back(std::to_string(static_cast<int>(drop.outcome)));
+            records.insert(records.end(), drop.lines.begin(), drop.lines.end());
+        }
+        return records;
+    });
+    if (!child.skipped.empty())
+        GTEST_SKIP() << "no address-space limit here: " << child.skipped;
+    ASSERT_EQ(child.failure, "");
+    EXPECT_EQ(child.records, (std::vector<std::string>{std::to_string(static_cast<int>(FileOutcome::Failed)),
+                                                       "selected bomb.pngは対応していない形式です。",
+                                                       std::to_string(static_cast<int>(FileOutcome::Converted)),
+                                                       FileLine("small", 24, "0")}));
+    EXPECT_EQ(NamesIn(directory.path()), (std::set<std::string>{"bomb.png", "small.bmp", "small256.bmp"}));
 }
 
 }  // namespace

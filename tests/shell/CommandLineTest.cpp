@@ -107,7 +107,13 @@ TEST(InformationRequestTest, UsageNamesTheSettingsFileAndEachProgramsWayWithPath
     EXPECT_NE(forLinux.find("Settings file: /opt/pirokel/pirokel.ini\n", english), std::string::npos);
     EXPECT_NE(forWindows.find("Settings file: C:\\Tools\\pirokel.ini\n"), std::string::npos);
     EXPECT_NE(forLinux.find("\n  2  no paths, and no display"), std::string::npos);
-    EXPECT_EQ(forWindows.find("\n  2  "), std::string::npos) << "the Windows program always has its screen";
+    EXPECT_EQ(forWindows.find("no display"), std::string::npos) << "the Windows program always has its screen";
+    for (const std::string& text : {forLinux, forWindows}) {
+        EXPECT_NE(text.find("\n  2  an unknown option"), std::string::npos) << "both refuse a bad option with status 2";
+        for (const char* option : {"--colours=N", "--colors=N", "-c N", "--overwrite", "--append", "--palette=histogram|quality",
+                                   "--dither=none|diffusion|ordered", "--no-window", "\n  --  "})
+            EXPECT_NE(text.find(option, english), std::string::npos) << option << " is listed in English";
+    }
     EXPECT_NE(forWindows.find("double quotes"), std::string::npos);
     EXPECT_EQ(forLinux.find("double quotes"), std::string::npos);
     EXPECT_EQ(VersionText(), "pirokel 2.0.0\n");

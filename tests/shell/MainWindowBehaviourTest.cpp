@@ -373,9 +373,9 @@ TEST_F(MainWindowBehaviourTest, ClosedByTheWindowSystemItWritesItsPositionAndEnd
 TEST_F(MainWindowBehaviourTest, CommandLineRunConvertsEndsAndWritesNoPosition)
 {
     SetOption("FileInf", "1");
-    EXPECT_EQ(StartWithPaths({"notes.txt", "a b.gif"}), 0);
-    EXPECT_EQ(forms.listLines, (Lines{"変換開始(12:34:56)", "notes.txtは変換できません。", "a b.gifは変換できません。", "変換終了(12:34:56)"}));
-    EXPECT_EQ(standardOutput.str(), "変換開始(12:34:56)\nnotes.txtは変換できません。\na b.gifは変換できません。\n変換終了(12:34:56)\n");
+    EXPECT_EQ(StartWithPaths({"notes.txt", "a b.doc"}), 0);
+    EXPECT_EQ(forms.listLines, (Lines{"変換開始(12:34:56)", "notes.txtは変換できません。", "a b.docは変換できません。", "変換終了(12:34:56)"}));
+    EXPECT_EQ(standardOutput.str(), "変換開始(12:34:56)\nnotes.txtは変換できません。\na b.docは変換できません。\n変換終了(12:34:56)\n");
     EXPECT_EQ(forms.journal.back(), "EndProgram 0");
     EXPECT_EQ(forms.JournalOf("Show Form2").size(), 1u);
     EXPECT_TRUE(forms.JournalOf("Unload").empty()) << "the program ends without unloading its forms";

@@ -1,14 +1,16 @@
-// Builds the application and its start form. Started with paths, the program
-// converts them in one run and ends; started without, the disc waits for
-// drops until Exit.
+// The forms module's entry: builds the application and its start form, when
+// the program shows its windows. Started with paths, the program converts
+// them in one run and ends; started without, the disc waits for drops until
+// Exit. The command line has been read by the program (shell/main.cpp).
 #include "DisplayProbe.h"
 #include "QtForms.h"
 
-#include "shell/CommandLine.h"
 #include "shell/ExitStatus.h"
 #include "shell/Form1.h"
-#include "shell/LocalTime.h"
 #include "shell/IniSettings.h"
+#include "shell/LocalTime.h"
+#include "shell/OverriddenSettings.h"
+#include "shell/WindowedStart.h"
 
 #include "core/ConversionWorkspace.h"
 #include "core/MappedSource.h"
@@ -32,36 +34,15 @@ void KeepSevereMessages(QtMsgType type, const QMessageLogContext&, const QString
 
 }  // namespace
 
-int main(int argc, char** argv)
+extern "C" __attribute__((visibility("default"))) int pirokel_windowed_start(const pirokel::WindowedStart& start)
 {
     using namespace pirokel;
-
-    // Every argument is one path exactly as given; Qt sees none of them, so
-    // that a path such as "-style" stays a path.
-    std::optional<std::vector<std::string>> commandLinePaths;
-    if (argc > 1)
-        commandLinePaths = PathsFromArguments(argc, argv);
-
-    // The log lines echoed to standard output are a courtesy: when nobody
-    // reads them any more (`pirokel *.bmp | head -1`), the write fails
-    // quietly and the run goes on, instead of SIGPIPE ending it.
-    std::signal(SIGPIPE, SIG_IGN);
-    // A write past the file-size limit fails with its line instead of ending
-    // the run; a signal that ends the run removes the file being written.
-    std::signal(SIGXFSZ, SIG_IGN);
+    const std::optional<std::vector<std::string>>& commandLinePaths = start.commandLinePaths;
+    // The module converts with a core of its own, whose temporary files and
+    // mapped sources are guarded as the program's are (SIGPIPE and SIGXFSZ
+    // the program has set to be ignored already).
     InstallTemporaryFileCleanup();
-    // Sources are mapped rather than read where they can be; a source cut
-    // short by another program while mapped then reads as zeros and is
-    // refused, instead of SIGBUS ending the run.
     InstallMappedSourceGuard();
-
-    // The usage and the version need no window, and no settings are read:
-    // the usage only names the file the settings store would use.
-    if (const auto request = commandLinePaths ? InformationRequested(*commandLinePaths) : std::nullopt) {
-        std::cout << (*request == InformationRequest::Help ? HelpText(ProgramPlatform::Linux, IniSettings().FilePath().string())
-                                                           : VersionText());
-        return exitSuccess;
-    }
 
     // A platform named in QT_QPA_PLATFORM is used as it is; otherwise the
     // windows go to the X display when it opens.
@@ -87,14 +68,20 @@ int main(int argc, char** argv)
         }
     }
 
+    // Qt sees no argument but the program's name, so that a path such as
+    // "-style" stays a path.
     int qtArgumentCount = 1;
-    QApplication application(qtArgumentCount, argv);
+    char* qtArguments[] = {start.programName, nullptr};
+    QApplication application(qtArgumentCount, qtArguments);
     application.setQuitOnLastWindowClosed(false);
     if (probe)
         probe->Release();  // Qt holds its own connection now
+    if (start.releaseDisplayCheck)
+        start.releaseDisplayCheck();
 
     auto workspace = std::make_unique<ConversionWorkspace>();
-    IniSettings settings;
+    IniSettings file;
+    OverriddenSettings settings(file, start.overrides);
     QtForms forms;
     Form1 form1(forms, settings, *workspace, std::cout, CurrentLocalTime);
     forms.SetEvents(form1);
