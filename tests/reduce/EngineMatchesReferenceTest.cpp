@@ -2,7 +2,7 @@
 // one workspace so that carried-over palette entries take part, on pictures
 // large enough to be split across threads.
 #include "ReferenceModel.h"
-#include "WorkspaceFixtures.h"
+#include "tests/core/WorkspaceFixtures.h"
 
 #include "reduce/Reducer.h"
 

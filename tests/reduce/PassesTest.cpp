@@ -1,5 +1,5 @@
 // The reduction rules on small pictures whose outcome can be worked out by hand.
-#include "WorkspaceFixtures.h"
+#include "tests/core/WorkspaceFixtures.h"
 
 #include "reduce/Passes.h"
 #include "reduce/Reducer.h"

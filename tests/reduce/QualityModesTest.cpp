@@ -4,7 +4,7 @@
 // flat fills and pictures drawn in the palette's colours are left alone, and
 // ordered dithering depends only on position and colour.
 #include "QualityReferenceModel.h"
-#include "WorkspaceFixtures.h"
+#include "tests/core/WorkspaceFixtures.h"
 
 #include "reduce/ReductionPathTraits.h"
 #include "reduce/QualityMapping.h"
