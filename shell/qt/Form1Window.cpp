@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QMoveEvent>
 #include <QPainter>
 #include <QRegion>
 #include <QUrl>
@@ -79,12 +80,21 @@ void Form1Window::SetBusyPicture(Visibility visibility)
     m_pic->setVisible(visibility == Visibility::Shown);
 }
 
+void Form1Window::SetPosition(QPoint position)
+{
+    m_position = position;
+    move(position);
+}
+
+// Qt's own system move on X11 maps the press through the window's frame
+// position, which under a window manager may still be stale, and the disc
+// jumped by that much; the pointer's global positions are exact, so the disc
+// follows them itself there.
 void Form1Window::BeginDrag()
 {
     QWindow* window = windowHandle();
-    if (window != nullptr && window->startSystemMove())
+    if (QGuiApplication::platformName() != "xcb" && window != nullptr && window->startSystemMove())
         return;
-    // The press has recorded where on the disc the mouse holds it.
     m_followingMouse = true;
 }
 
@@ -121,7 +131,7 @@ void Form1Window::mousePressEvent(QMouseEvent* event)
 {
     switch (event->button()) {
     case Qt::LeftButton:
-        m_grabOffset = event->globalPosition().toPoint() - pos();
+        m_grabOffset = event->position().toPoint();
         m_events.Form1MouseDown(MouseButton::Left);
         break;
     case Qt::RightButton: m_events.Form1MouseDown(MouseButton::Right); break;
@@ -133,7 +143,7 @@ void Form1Window::mousePressEvent(QMouseEvent* event)
 void Form1Window::mouseMoveEvent(QMouseEvent* event)
 {
     if (m_followingMouse && (event->buttons() & Qt::LeftButton))
-        move(event->globalPosition().toPoint() - m_grabOffset);
+        SetPosition(event->globalPosition().toPoint() - m_grabOffset);
 }
 
 void Form1Window::mouseReleaseEvent(QMouseEvent* event)
@@ -168,6 +178,13 @@ void Form1Window::dropEvent(QDropEvent* event)
     // The run starts once the drop is finished, so the file manager is not
     // kept waiting for its answer while the files are converted.
     QMetaObject::invokeMethod(this, [this, data = DropData(event->mimeData())] { m_events.Form1OLEDragDrop(data); }, Qt::QueuedConnection);
+}
+
+// A move by the window system (Wayland's, or a window manager's placing)
+// is the disc's place from then on.
+void Form1Window::moveEvent(QMoveEvent* event)
+{
+    m_position = event->pos();
 }
 
 void Form1Window::closeEvent(QCloseEvent* event)
