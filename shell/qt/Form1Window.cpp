@@ -65,6 +65,11 @@ Form1Window::Form1Window(FormEvents& events)
     setObjectName("Form1");
     setWindowTitle(QString::fromUtf8(design::applicationTitle.data(), design::applicationTitle.size()));
     setWindowIcon(DiscIcon(DiscState::Idle));
+    // The disc is drawn into a window with an alpha channel, its corners
+    // transparent, for compositors that ignore a window's shape (Weston's
+    // Xwayland, Wayland itself); the shape stays for X servers without a
+    // compositor, where a translucent window's corners would show black.
+    setAttribute(Qt::WA_TranslucentBackground);
     setAcceptDrops(true);
     setFocusPolicy(Qt::ClickFocus);
     resize(TwipsToPixels(design::picBox.width), TwipsToPixels(design::picBox.height));
@@ -180,11 +185,14 @@ void Form1Window::dropEvent(QDropEvent* event)
     QMetaObject::invokeMethod(this, [this, data = DropData(event->mimeData())] { m_events.Form1OLEDragDrop(data); }, Qt::QueuedConnection);
 }
 
-// A move by the window system (Wayland's, or a window manager's placing)
-// is the disc's place from then on.
+// A move by the window system (a window manager's placing) is the disc's
+// place from then on. A Wayland client is never told where its window is,
+// so there the disc keeps the position it was given, and the one stored for
+// X is written back unchanged.
 void Form1Window::moveEvent(QMoveEvent* event)
 {
-    m_position = event->pos();
+    if (QGuiApplication::platformName() != "wayland")
+        m_position = event->pos();
 }
 
 void Form1Window::closeEvent(QCloseEvent* event)

@@ -57,7 +57,10 @@ void QtForms::Load(FormId form)
         throw std::logic_error("QtForms: SetEvents before loading a form");
     switch (form) {
     case FormId::Form1: m_form1 = new Form1Window(*m_events); break;
-    case FormId::Form2: m_form2 = new Form2Window(*m_events); break;
+    case FormId::Form2:
+        m_form2 = new Form2Window(*m_events);
+        m_form2->BelongTo(m_form1);
+        break;
     // The About box has no parent window: a window manager that minimises a
     // window together with the one it belongs to would take the disc, which
     // is in no task bar, along with the box.

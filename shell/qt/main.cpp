@@ -54,7 +54,7 @@ int main(int argc, char** argv)
     }
 
     // A platform named in QT_QPA_PLATFORM is used as it is; otherwise the
-    // windows go to the X display when it opens.
+    // windows go to the X display when it opens, or else to the Wayland one.
     std::optional<DisplayProbe> probe;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         probe.emplace();
@@ -73,7 +73,7 @@ int main(int argc, char** argv)
             qputenv("QT_QPA_PLATFORM", "offscreen");
             qInstallMessageHandler(KeepSevereMessages);
         } else {
-            qputenv("QT_QPA_PLATFORM", "xcb");
+            qputenv("QT_QPA_PLATFORM", probe->Platform());
         }
     }
 
