@@ -8,7 +8,7 @@ bash "$(dirname "$0")/install-deps.sh" \
   libgtest-dev libgmock-dev libbenchmark-dev \
   imagemagick python3-pil \
   locales \
-  xvfb x11-apps librsvg2-bin openbox xdotool wmctrl \
+  xvfb x11-apps librsvg2-bin openbox xdotool wmctrl weston xwayland \
   lintian desktop-file-utils appstream \
   "$@"
 

@@ -423,6 +423,11 @@ TEST_F(DesktopTest, StripStandsBesideTheDiscAfterADrag)
             << "the strip is at (" << ServerPosition(strip).x() << "," << ServerPosition(strip).y() << "), not above the disc at (" << at.x() << "," << at.y()
             << ")";
     }
+    // For looking at, when asked for: the screen as it is now.
+    if (const QString folder = qEnvironmentVariable("PIROKEL_SCREENSHOT_FOLDER"); !folder.isEmpty()) {
+        WaitUntil([] { return false; }, 1500);  // lets the strip paint its line
+        RunTool("import", {"-window", "root", folder + "/openbox-strip.png"});
+    }
 }
 
 TEST_F(DesktopTest, DiscStaysWhenTheAboutBoxIsMinimised)
