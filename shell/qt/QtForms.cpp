@@ -98,6 +98,11 @@ void QtForms::Move(FormId form, double leftTwips, double topTwips)
     const QPoint position(TwipsToPixels(leftTwips), TwipsToPixels(topTwips));
     if (form == FormId::Form1 && m_form1 != nullptr)
         m_form1->SetPosition(position);
+    else if (form == FormId::Form2 && m_form2 != nullptr && m_form1 != nullptr && QGuiApplication::platformName() == "wayland")
+        // There the strip is a popup of the disc's, placed by its offset from
+        // the disc's window as Qt knows it, which is not where the disc was
+        // told to be: Qt learns no position on Wayland.
+        m_form2->move(position - m_form1->Position() + m_form1->pos());
     else if (QWidget* window = Window(form))
         window->move(position);
 }

@@ -2,10 +2,15 @@
 // backend, started by the test: on Wayland's own platform and through
 // Xwayland. The compositor's screenshots show what a user would see: the
 // disc, with the desktop in its four corners, and the program still running.
+#include "core/ConversionWorkspace.h"
+#include "shell/Form1.h"
+#include "shell/IniSettings.h"
+#include "shell/qt/QtForms.h"
 #include "tests/support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
@@ -21,6 +26,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <sstream>
 
 namespace pirokel {
 namespace {
@@ -173,6 +179,60 @@ TEST_P(WestonTest, DiscShowsWithTheDesktopInItsCornersAndTheProgramKeepsRunning)
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositor, WestonTest, testing::Values("wayland", "xwayland"));
+
+// The real windows in this process on Wayland's own platform: the strip, a
+// popup of the disc's there, shows directly above it wherever the
+// compositor put the disc. (Each test runs in a process of its own, so this
+// one may make the application on the platform it needs.)
+class WaylandStripTest : public WestonTest {};
+
+TEST_P(WaylandStripTest, StripShowsDirectlyAboveTheDisc)
+{
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    setenv("WAYLAND_DISPLAY", socket.toUtf8().constData(), 1);
+    setenv("QT_QPA_PLATFORM", "wayland", 1);
+    int argc = 1;
+    char name[] = "pirokel_weston_tests";
+    char* argv[] = {name, nullptr};
+    QApplication application(argc, argv);
+
+    std::ofstream(directory / "pirokel.ini") << "[Location]\nLeft=1500\nTop=3000\n[Option]\nFileInf=1\n";
+    IniSettings settings{[this] { return directory / "pirokel"; }};
+    ConversionWorkspace workspace;
+    std::ostringstream output;
+    QtForms forms;
+    Form1 form1(forms, settings, workspace, output, [] { return std::string("10:20:30"); });
+    forms.SetEvents(form1);
+    form1.Load(std::nullopt);
+    form1.Run().RunConversion({});
+    ASSERT_NE(forms.Window(FormId::Form2), nullptr);
+
+    // Just above the disc's rim, the strip: the highlight of its selected
+    // end line, or its pale yellow.
+    const QWidget* list = forms.Window(FormId::Form2)->findChild<QWidget*>("List1");
+    ASSERT_NE(list, nullptr);
+    const QColor highlight = list->palette().color(QPalette::Active, QPalette::Highlight);
+    QImage screen;
+    std::optional<QRect> disc;
+    const auto stripAbove = [&] {
+        if (!disc)
+            return false;
+        const QColor seen = screen.pixelColor(disc->left() + 4, disc->top() - 4);
+        return seen == highlight || seen == QColor(255, 255, 192);
+    };
+    EXPECT_TRUE(WaitUntil([&] {
+        QApplication::processEvents();
+        screen = Screenshot();
+        disc = DiscSquare(screen);
+        return stripAbove();
+    })) << "no strip above the disc";
+    // For looking at, when asked for.
+    if (const QString folder = qEnvironmentVariable("PIROKEL_SCREENSHOT_FOLDER"); !folder.isEmpty())
+        screen.save(folder + "/weston-native-strip.png");
+    form1.Unload();
+}
+
+INSTANTIATE_TEST_SUITE_P(Compositor, WaylandStripTest, testing::Values("wayland"));
 
 }  // namespace
 }  // namespace pirokel
