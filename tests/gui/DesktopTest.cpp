@@ -168,7 +168,10 @@ private:
             const std::string display = ":" + std::to_string(200 + (getpid() * 7 + attempt) % 3000);
             if (fs::exists("/tmp/.X" + display.substr(1) + "-lock"))
                 continue;
-            m_server.start("Xvfb", {QString::fromStdString(display), "-screen", "0", QString("%1x%2x24").arg(screenWidth).arg(screenHeight), "-nolisten", "tcp"});
+            m_server.start("Xvfb", {QString::fromStdString(display), "-screen", "0", QString("%1x%2x24").arg(screenWidth).arg(screenHeight), "-nolisten", "tcp",
+                                   // the probe below is its first client: without this, its
+                                   // leaving would reset the server and refuse Qt for a moment
+                                   "-noreset"});
             QElapsedTimer timer;
             timer.start();
             while (m_server.state() != QProcess::NotRunning && timer.elapsed() < 10000) {
