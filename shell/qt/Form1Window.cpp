@@ -185,19 +185,44 @@ void Form1Window::dropEvent(QDropEvent* event)
     QMetaObject::invokeMethod(this, [this, data = DropData(event->mimeData())] { m_events.Form1OLEDragDrop(data); }, Qt::QueuedConnection);
 }
 
-// A move by the window system (a window manager's placing) is the disc's
-// place from then on. A Wayland client is never told where its window is,
-// so there the disc keeps the position it was given, and the one stored for
-// X is written back unchanged.
+// A move reported by the window system is the disc's place from then on,
+// with two exceptions. While the disc follows the mouse, the program sets
+// every place itself, and reports of earlier ones still come in. And on X11
+// a report is taken only when the X server agrees: a window manager that
+// puts the disc in a frame of its own makes Qt report the frame's corner
+// before the frame is where it belongs (0,0), and may never report again.
+// A Wayland client is never told where its window is, so there the disc
+// keeps the position it was given, and the one stored for X is written back
+// unchanged.
 void Form1Window::moveEvent(QMoveEvent* event)
 {
-    if (QGuiApplication::platformName() != "wayland")
-        m_position = event->pos();
+    if (QGuiApplication::platformName() == "wayland" || m_followingMouse)
+        return;
+    if (const auto server = ServerPosition(); server && *server != event->pos())
+        return;
+    m_position = event->pos();
+}
+
+// The X server's pixels are the screen's own; the disc's position is in
+// logical pixels, as Qt gives them at the screen's scale.
+std::optional<QPoint> Form1Window::ServerPosition()
+{
+    // Only a window that exists has a place; asking for its id would make it.
+    if (QGuiApplication::platformName() != "xcb" || !testAttribute(Qt::WA_WState_Created))
+        return std::nullopt;
+    const std::optional<QPoint> native = NativeScreenPosition(winId());
+    if (!native)
+        return std::nullopt;
+    const qreal ratio = devicePixelRatioF();
+    return QPoint(qRound(native->x() / ratio), qRound(native->y() / ratio));
 }
 
 void Form1Window::closeEvent(QCloseEvent* event)
 {
     event->ignore();
+    // A close from the window manager writes where the disc really is.
+    if (const auto position = ServerPosition(); position && isVisible())
+        m_position = *position;
     m_events.QueryUnload(FormId::Form1);
 }
 

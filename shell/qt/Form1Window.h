@@ -12,6 +12,8 @@
 #include <QPoint>
 #include <QWidget>
 
+#include <optional>
+
 namespace pirokel {
 
 // The keys of a key press as the form events name them.
@@ -51,6 +53,7 @@ protected:
 
 private:
     void ApplyNativeOutline();
+    std::optional<QPoint> ServerPosition();
 
     FormEvents& m_events;
     DiscPainter m_idlePicture;
