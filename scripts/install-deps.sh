@@ -7,7 +7,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake g++ pkg-config
-  qt6-base-dev libgl-dev libxcb1-dev libxcb-shape0-dev
+  qt6-base-dev qt6-wayland libgl-dev libxcb1-dev libxcb-shape0-dev
   libpng-dev libjpeg62-turbo-dev libgif-dev libtiff-dev libwebp-dev
   fonts-ipafont-gothic fonts-ipafont-mincho
   "$@"

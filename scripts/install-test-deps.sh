@@ -11,7 +11,7 @@ bash "$(dirname "$0")/install-deps.sh" \
   imagemagick python3-pil libgdk-pixbuf2.0-bin \
   pngquant python3-skimage python3-numpy \
   locales \
-  xvfb x11-apps librsvg2-bin \
+  xvfb x11-apps librsvg2-bin openbox xdotool wmctrl weston xwayland \
   lintian desktop-file-utils appstream \
   "$@"
 

@@ -76,19 +76,41 @@ int ConnectedDisplay(const std::string& display)
 
 }  // namespace
 
+bool WaylandDisplayOpens(const std::string& name)
+{
+    std::string path = name;
+    if (!name.starts_with('/')) {
+        const std::string folder = Variable("XDG_RUNTIME_DIR");
+        if (folder.empty())
+            return false;
+        path = folder + "/" + name;
+    }
+    const int descriptor = ConnectedLocal(path, false);
+    if (descriptor < 0)
+        return false;
+    close(descriptor);
+    return true;
+}
+
+// X first, where the stored position places the disc; else Wayland's
+// compositor, which places it itself.
 DisplaySocket::DisplaySocket()
 {
     const std::string display = Variable("DISPLAY");
-    if (display.empty()) {
-        if (!Variable("WAYLAND_DISPLAY").empty())
-            m_problem = MissingDisplay{true, "no X display to show the window on (DISPLAY is unset; under Wayland the window needs Xwayland)"};
-        else
-            m_problem = MissingDisplay{false, "no display to show the window on (DISPLAY and WAYLAND_DISPLAY are unset)"};
-        return;
+    const std::string wayland = Variable("WAYLAND_DISPLAY");
+    if (!display.empty()) {
+        m_socket = ConnectedDisplay(display);
+        if (m_socket >= 0)
+            return;
     }
-    m_socket = ConnectedDisplay(display);
-    if (m_socket < 0)
+    if (!wayland.empty() && WaylandDisplayOpens(wayland))
+        return;
+    if (!display.empty())
         m_problem = MissingDisplay{true, "the X display " + display + " cannot be opened"};
+    else if (!wayland.empty())
+        m_problem = MissingDisplay{true, "the Wayland display " + wayland + " cannot be opened (DISPLAY is unset)"};
+    else
+        m_problem = MissingDisplay{false, "no display to show the window on (DISPLAY and WAYLAND_DISPLAY are unset)"};
 }
 
 DisplaySocket::~DisplaySocket()

@@ -1,12 +1,9 @@
-// Whether an X display is there to show the windows on, found out without
-// any library of the window system: a plain connection to the display's
+// Whether a display is there to show the windows on, found out without any
+// library of the window system: a plain connection to the X display's
 // socket, which tells an X server that listens from a DISPLAY that names
-// none. The forms module makes the real connection when it starts; the
-// check's own stays open until then (DisplaySocket::Release).
-//
-// The windows need X11: the disc and its strip are placed at positions of
-// the program's choosing, which Wayland does not allow; under Wayland the X11
-// layer (Xwayland) serves, through DISPLAY.
+// none, or else to the Wayland compositor's. The forms module makes the real
+// connection when it starts; the check's own X connection stays open until
+// then (DisplaySocket::Release).
 #pragma once
 
 #include <optional>
@@ -20,6 +17,10 @@ struct MissingDisplay {
     // What is wrong, in words for the error output.
     std::string reason;
 };
+
+// Whether the compositor's socket takes a connection: WAYLAND_DISPLAY names
+// it, as a path or as a name in XDG_RUNTIME_DIR.
+bool WaylandDisplayOpens(const std::string& name);
 
 class DisplaySocket {
 public:

@@ -3,11 +3,15 @@
 // from it: the idle disc as pirokel-<side>.png for each side given, and as
 // pirokel.svg for a scalable icon. The Linux build installs them in the
 // hicolor icon theme; the Windows build packs them into pirokel.ico.
+// A size given as <width>x<height> writes pirokel-<width>x<height>.bmp
+// instead: the disc on white, for the installer's welcome and finish pages.
 #include "shell/DiscPictures.h"
 
 #include <QImage>
+#include <QPainter>
 #include <QString>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
@@ -16,6 +20,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 namespace {
 
@@ -45,6 +50,34 @@ bool WriteText(const std::string& text, const std::filesystem::path& path)
     return static_cast<bool>(file.flush());
 }
 
+// A picture for a page of the installer: the disc, as wide as the page's
+// left half allows, in its upper part on white, as a 24-bit BMP file.
+bool WritePagePicture(int width, int height, const std::filesystem::path& path)
+{
+    QImage page(width, height, QImage::Format_RGB888);
+    page.fill(Qt::white);
+    const int side = std::min(width, height) * 3 / 4;
+    const pirokel::RgbaImage disc = pirokel::DrawDisc(pirokel::DiscState::Idle, side);
+    const QImage picture(disc.pixels.data(), disc.width, disc.height, disc.width * 4, QImage::Format_RGBA8888);
+    QPainter painter(&page);
+    painter.drawImage((width - side) / 2, height / 4 - side / 2 + side / 4, picture);
+    painter.end();
+    return page.save(QString::fromStdString(path.string()), "BMP");
+}
+
+// "<width>x<height>", each from 1 to the largest side.
+std::optional<std::pair<int, int>> PageSizeFromArgument(std::string_view argument)
+{
+    const std::size_t cross = argument.find('x');
+    if (cross == std::string_view::npos)
+        return std::nullopt;
+    const auto width = SideFromArgument(argument.substr(0, cross));
+    const auto height = SideFromArgument(argument.substr(cross + 1));
+    if (!width || !height)
+        return std::nullopt;
+    return std::pair{*width, *height};
+}
+
 int Refuse(const std::string& message)
 {
     std::fprintf(stderr, "pirokel_icons: %s\n", message.c_str());
@@ -64,6 +97,12 @@ int main(int argc, char** argv)
         return Refuse(folder.string() + "を作れません: " + error.message());
 
     for (int at = 2; at < argc; ++at) {
+        if (const auto page = PageSizeFromArgument(argv[at])) {
+            const std::filesystem::path path = folder / ("pirokel-" + std::string(argv[at]) + ".bmp");
+            if (!WritePagePicture(page->first, page->second, path))
+                return Refuse(path.string() + "に書き込めません。");
+            continue;
+        }
         const std::optional<int> side = SideFromArgument(argv[at]);
         if (!side)
             return Refuse(std::string(argv[at]) + "は1から" + std::to_string(largestSide) + "までの画素数ではありません。");

@@ -1,6 +1,9 @@
 #include "DisplayProbe.h"
 
+#include "shell/DisplaySocket.h"
+
 #include <xcb/xcb.h>
+
 
 #include <cstdlib>
 
@@ -18,18 +21,23 @@ std::string Variable(const char* name)
 DisplayProbe::DisplayProbe()
 {
     const std::string display = Variable("DISPLAY");
-    if (display.empty()) {
-        if (!Variable("WAYLAND_DISPLAY").empty())
-            m_problem = DisplayProblem{true, "no X display to show the window on (DISPLAY is unset; under Wayland the window needs Xwayland)"};
-        else
-            m_problem = DisplayProblem{false, "no display to show the window on (DISPLAY and WAYLAND_DISPLAY are unset)"};
+    const std::string wayland = Variable("WAYLAND_DISPLAY");
+    if (!display.empty()) {
+        m_connection = xcb_connect(display.c_str(), nullptr);
+        if (xcb_connection_has_error(m_connection) == 0)
+            return;
+        Release();  // a connection that failed is freed all the same
+    }
+    if (!wayland.empty() && WaylandDisplayOpens(wayland)) {
+        m_platform = "wayland";
         return;
     }
-    m_connection = xcb_connect(display.c_str(), nullptr);
-    if (xcb_connection_has_error(m_connection) != 0) {
-        Release();  // a connection that failed is freed all the same
+    if (!display.empty())
         m_problem = DisplayProblem{true, "the X display " + display + " cannot be opened"};
-    }
+    else if (!wayland.empty())
+        m_problem = DisplayProblem{true, "the Wayland display " + wayland + " cannot be opened (DISPLAY is unset)"};
+    else
+        m_problem = DisplayProblem{false, "no display to show the window on (DISPLAY and WAYLAND_DISPLAY are unset)"};
 }
 
 DisplayProbe::~DisplayProbe()

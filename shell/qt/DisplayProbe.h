@@ -4,9 +4,10 @@
 // it does not open, takes another way (a command-line run draws its windows
 // offscreen; a start without paths says so and ends).
 //
-// The windows need X11: the disc and its strip are placed at positions of
-// the program's choosing, which Wayland does not allow; under Wayland the X11
-// layer (Xwayland) serves, through DISPLAY.
+// X11 comes first: there the disc and its strip stand at positions of the
+// program's choosing, which Wayland does not allow (its compositor places
+// the disc). Under Wayland the X11 layer (Xwayland) serves when DISPLAY names
+// it; without it, the Wayland display that WAYLAND_DISPLAY names.
 #pragma once
 
 #include <optional>
@@ -34,12 +35,15 @@ public:
     DisplayProbe(const DisplayProbe&) = delete;
     DisplayProbe& operator=(const DisplayProbe&) = delete;
 
-    // None when the display opened.
+    // None when a display opened.
     const std::optional<DisplayProblem>& Problem() const { return m_problem; }
+    // Qt's platform for the display that opened: "xcb" or "wayland".
+    const char* Platform() const { return m_platform; }
     void Release();
 
 private:
     std::optional<DisplayProblem> m_problem;
+    const char* m_platform = "xcb";
     xcb_connection_t* m_connection = nullptr;
 };
 

@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QMoveEvent>
 #include <QPainter>
 #include <QRegion>
 #include <QUrl>
@@ -76,6 +77,11 @@ Form1Window::Form1Window(FormEvents& events)
     setObjectName("Form1");
     setWindowTitle(QString::fromUtf8(design::applicationTitle.data(), design::applicationTitle.size()));
     setWindowIcon(DiscIcon(DiscState::Idle));
+    // The disc is drawn into a window with an alpha channel, its corners
+    // transparent, for compositors that ignore a window's shape (Weston's
+    // Xwayland, Wayland itself); the shape stays for X servers without a
+    // compositor, where a translucent window's corners would show black.
+    setAttribute(Qt::WA_TranslucentBackground);
     setAcceptDrops(true);
     setFocusPolicy(Qt::ClickFocus);
     resize(TwipsToPixels(design::picBox.width), TwipsToPixels(design::picBox.height));
@@ -91,12 +97,21 @@ void Form1Window::SetBusyPicture(Visibility visibility)
     m_pic->setVisible(visibility == Visibility::Shown);
 }
 
+void Form1Window::SetPosition(QPoint position)
+{
+    m_position = position;
+    move(position);
+}
+
+// Qt's own system move on X11 maps the press through the window's frame
+// position, which under a window manager may still be stale, and the disc
+// jumped by that much; the pointer's global positions are exact, so the disc
+// follows them itself there.
 void Form1Window::BeginDrag()
 {
     QWindow* window = windowHandle();
-    if (window != nullptr && window->startSystemMove())
+    if (QGuiApplication::platformName() != "xcb" && window != nullptr && window->startSystemMove())
         return;
-    // The press has recorded where on the disc the mouse holds it.
     m_followingMouse = true;
 }
 
@@ -133,7 +148,7 @@ void Form1Window::mousePressEvent(QMouseEvent* event)
 {
     switch (event->button()) {
     case Qt::LeftButton:
-        m_grabOffset = event->globalPosition().toPoint() - pos();
+        m_grabOffset = event->position().toPoint();
         m_events.Form1MouseDown(MouseButton::Left);
         break;
     case Qt::RightButton: m_events.Form1MouseDown(MouseButton::Right); break;
@@ -145,7 +160,7 @@ void Form1Window::mousePressEvent(QMouseEvent* event)
 void Form1Window::mouseMoveEvent(QMouseEvent* event)
 {
     if (m_followingMouse && (event->buttons() & Qt::LeftButton))
-        move(event->globalPosition().toPoint() - m_grabOffset);
+        SetPosition(event->globalPosition().toPoint() - m_grabOffset);
 }
 
 void Form1Window::mouseReleaseEvent(QMouseEvent* event)
@@ -182,9 +197,44 @@ void Form1Window::dropEvent(QDropEvent* event)
     QMetaObject::invokeMethod(this, [this, data = DropData(event->mimeData())] { m_events.Form1OLEDragDrop(data); }, Qt::QueuedConnection);
 }
 
+// A move reported by the window system is the disc's place from then on,
+// with two exceptions. While the disc follows the mouse, the program sets
+// every place itself, and reports of earlier ones still come in. And on X11
+// a report is taken only when the X server agrees: a window manager that
+// puts the disc in a frame of its own makes Qt report the frame's corner
+// before the frame is where it belongs (0,0), and may never report again.
+// A Wayland client is never told where its window is, so there the disc
+// keeps the position it was given, and the one stored for X is written back
+// unchanged.
+void Form1Window::moveEvent(QMoveEvent* event)
+{
+    if (QGuiApplication::platformName() == "wayland" || m_followingMouse)
+        return;
+    if (const auto server = ServerPosition(); server && *server != event->pos())
+        return;
+    m_position = event->pos();
+}
+
+// The X server's pixels are the screen's own; the disc's position is in
+// logical pixels, as Qt gives them at the screen's scale.
+std::optional<QPoint> Form1Window::ServerPosition()
+{
+    // Only a window that exists has a place; asking for its id would make it.
+    if (QGuiApplication::platformName() != "xcb" || !testAttribute(Qt::WA_WState_Created))
+        return std::nullopt;
+    const std::optional<QPoint> native = NativeScreenPosition(winId());
+    if (!native)
+        return std::nullopt;
+    const qreal ratio = devicePixelRatioF();
+    return QPoint(qRound(native->x() / ratio), qRound(native->y() / ratio));
+}
+
 void Form1Window::closeEvent(QCloseEvent* event)
 {
     event->ignore();
+    // A close from the window manager writes where the disc really is.
+    if (const auto position = ServerPosition(); position && isVisible())
+        m_position = *position;
     m_events.QueryUnload(FormId::Form1);
 }
 

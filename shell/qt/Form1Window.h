@@ -12,6 +12,8 @@
 #include <QPoint>
 #include <QWidget>
 
+#include <optional>
+
 namespace pirokel {
 
 // The keys of a key press as the form events name them.
@@ -26,8 +28,15 @@ public:
     // Cuts the window to the outline, given in logical pixels; on a screen
     // of another scale, the outline drawn at its scale (see ScaledOutline).
     void SetOutline(const std::vector<PixelRectangle>& rectangles);
-    // The window system's own move; where there is none (no window manager),
-    // the window follows the mouse until the left button is released.
+    // Where the disc is: the position the program gave it or the one the
+    // last move reported. Qt's frame geometry is not used: under a window
+    // manager it stays stale until the manager reports the window's place,
+    // which may come after a drop or a close already asked for it.
+    QPoint Position() const { return m_position; }
+    void SetPosition(QPoint position);
+    // On X11 the disc follows the mouse itself until the left button is
+    // released; elsewhere (Wayland) the window system moves it, or, where it
+    // cannot, the disc follows the mouse as on X11.
     void BeginDrag();
 
 protected:
@@ -40,16 +49,19 @@ protected:
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     void ApplyNativeOutline();
+    std::optional<QPoint> ServerPosition();
 
     FormEvents& m_events;
     DiscPainter m_idlePicture;
     DiscWidget* m_pic;
     std::vector<PixelRectangle> m_outline;
+    QPoint m_position;
     bool m_followingMouse = false;
-    QPoint m_grabOffset;
+    QPoint m_grabOffset;  // where on the disc the left button holds it
 };
 
 }  // namespace pirokel

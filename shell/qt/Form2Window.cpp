@@ -6,11 +6,13 @@
 #include "shell/FormDesign.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
 #include <QShowEvent>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -106,6 +108,17 @@ Form2Window::Form2Window(FormEvents& events)
     m_list1->setPalette(palette);
     setPalette(palette);
     setAutoFillBackground(true);
+}
+
+void Form2Window::BelongTo(QWidget* disc)
+{
+    if (QGuiApplication::platformName() != "wayland" || disc == nullptr)
+        return;
+    // A tool tip with a parent becomes a popup that takes no grab, placed at
+    // its offset from the parent: the compositor keeps it beside the disc.
+    setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    winId();
+    windowHandle()->setTransientParent(disc->windowHandle());
 }
 
 void Form2Window::AddLogLine(const QString& text)

@@ -55,6 +55,9 @@ public:
     void SelectLine(int index);
     void Clear();
     int LineCount() const;
+    // Under Wayland, where a window cannot place itself on the screen, the
+    // strip is a popup of the disc's, placed relative to it; elsewhere nothing.
+    void BelongTo(QWidget* disc);
 
 protected:
     void showEvent(QShowEvent* event) override;

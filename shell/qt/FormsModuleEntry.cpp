@@ -45,7 +45,7 @@ extern "C" __attribute__((visibility("default"))) int pirokel_windowed_start(con
     InstallMappedSourceGuard();
 
     // A platform named in QT_QPA_PLATFORM is used as it is; otherwise the
-    // windows go to the X display when it opens.
+    // windows go to the X display when it opens, or else to the Wayland one.
     std::optional<DisplayProbe> probe;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         probe.emplace();
@@ -64,7 +64,7 @@ extern "C" __attribute__((visibility("default"))) int pirokel_windowed_start(con
             qputenv("QT_QPA_PLATFORM", "offscreen");
             qInstallMessageHandler(KeepSevereMessages);
         } else {
-            qputenv("QT_QPA_PLATFORM", "xcb");
+            qputenv("QT_QPA_PLATFORM", probe->Platform());
         }
     }
 

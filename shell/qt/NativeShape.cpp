@@ -6,6 +6,8 @@
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
 
+#include <cstdlib>
+
 namespace pirokel {
 
 void SetNativeShape(WId window, const std::vector<PixelRectangle>& rectangles)
@@ -24,6 +26,22 @@ void SetNativeShape(WId window, const std::vector<PixelRectangle>& rectangles)
         xcb_shape_rectangles(connection, XCB_SHAPE_SO_SET, kind, XCB_CLIP_ORDERING_UNSORTED, window32, 0, 0,
                              static_cast<std::uint32_t>(shape.size()), shape.data());
     xcb_flush(connection);
+}
+
+std::optional<QPoint> NativeScreenPosition(WId window)
+{
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (x11 == nullptr)
+        return std::nullopt;
+    xcb_connection_t* connection = x11->connection();
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    xcb_translate_coordinates_reply_t* reply =
+        xcb_translate_coordinates_reply(connection, xcb_translate_coordinates(connection, static_cast<xcb_window_t>(window), root, 0, 0), nullptr);
+    if (reply == nullptr)
+        return std::nullopt;
+    const QPoint position(reply->dst_x, reply->dst_y);
+    std::free(reply);
+    return position;
 }
 
 }  // namespace pirokel

@@ -57,8 +57,14 @@ void QtForms::Load(FormId form)
         throw std::logic_error("QtForms: SetEvents before loading a form");
     switch (form) {
     case FormId::Form1: m_form1 = new Form1Window(*m_events); break;
-    case FormId::Form2: m_form2 = new Form2Window(*m_events); break;
-    case FormId::frm_Version: m_version = new VersionDialog(*m_events, m_form1); break;
+    case FormId::Form2:
+        m_form2 = new Form2Window(*m_events);
+        m_form2->BelongTo(m_form1);
+        break;
+    // The About box has no parent window: a window manager that minimises a
+    // window together with the one it belongs to would take the disc, which
+    // is in no task bar, along with the box.
+    case FormId::frm_Version: m_version = new VersionDialog(*m_events, nullptr); break;
     }
 }
 
@@ -89,8 +95,16 @@ void QtForms::Show(FormId form, ShowMode mode)
 
 void QtForms::Move(FormId form, double leftTwips, double topTwips)
 {
-    if (QWidget* window = Window(form))
-        window->move(TwipsToPixels(leftTwips), TwipsToPixels(topTwips));
+    const QPoint position(TwipsToPixels(leftTwips), TwipsToPixels(topTwips));
+    if (form == FormId::Form1 && m_form1 != nullptr)
+        m_form1->SetPosition(position);
+    else if (form == FormId::Form2 && m_form2 != nullptr && m_form1 != nullptr && QGuiApplication::platformName() == "wayland")
+        // There the strip is a popup of the disc's, placed by its offset from
+        // the disc's window as Qt knows it, which is not where the disc was
+        // told to be: Qt learns no position on Wayland.
+        m_form2->move(position - m_form1->Position() + m_form1->pos());
+    else if (QWidget* window = Window(form))
+        window->move(position);
 }
 
 void QtForms::Resize(FormId form, double widthTwips, double heightTwips)
@@ -104,6 +118,11 @@ TwipsRectangle QtForms::Geometry(FormId form)
     const QWidget* window = Window(form);
     if (window == nullptr)
         return {};
+    if (form == FormId::Form1) {
+        // Frameless: the disc's outer edges are its own.
+        const QPoint position = m_form1->Position();
+        return {PixelsToTwips(position.x()), PixelsToTwips(position.y()), PixelsToTwips(window->width()), PixelsToTwips(window->height())};
+    }
     QRect frame = window->frameGeometry();
     if (!window->isVisible() && !(window->windowFlags() & Qt::FramelessWindowHint)) {
         // Qt learns a window's frame when it is shown; the window system may

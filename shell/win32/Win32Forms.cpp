@@ -1,5 +1,7 @@
 #include "Win32Forms.h"
 
+#include "MessageBoxes.h"
+
 #include "PopupMenu.h"
 #include "ScreenTwips.h"
 #include "TextEncoding.h"
@@ -254,7 +256,7 @@ int Win32Forms::LogLineCount()
 
 void Win32Forms::MessageBox(const std::string& text, const std::string& caption)
 {
-    MessageBoxW(Window(FormId::Form1), WideFromUtf8(text).c_str(), WideFromUtf8(caption).c_str(), MB_OK | MB_SETFOREGROUND);
+    ShowMessageBox(Window(FormId::Form1), text, caption, MB_SETFOREGROUND);
 }
 
 void Win32Forms::ProcessPendingEvents()

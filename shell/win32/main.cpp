@@ -2,6 +2,7 @@
 // program converts them in one run and ends; started without, the disc waits
 // for drops until Exit.
 #include "ArgumentText.h"
+#include "MessageBoxes.h"
 #include "ProfileSettings.h"
 #include "TextEncoding.h"
 #include "Win32Forms.h"
@@ -34,8 +35,7 @@ void ShowInformation(const std::string& text)
 {
     if (HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE); output != nullptr && output != INVALID_HANDLE_VALUE)
         std::cout << text << std::flush;
-    MessageBoxW(nullptr, pirokel::WideFromUtf8(text).c_str(), pirokel::WideFromUtf8(pirokel::design::applicationTitle).c_str(),
-                MB_OK);
+    pirokel::ShowMessageBox(nullptr, text, std::string(pirokel::design::applicationTitle));
 }
 
 // A usage error goes to the error output when the program was given one (a
