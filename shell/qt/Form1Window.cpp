@@ -1,4 +1,5 @@
 #include "Form1Window.h"
+#include "QtText.h"
 
 #include "DiscPixmaps.h"
 #include "NativeShape.h"
@@ -75,7 +76,7 @@ Form1Window::Form1Window(FormEvents& events)
     , m_pic(new DiscWidget(DiscState::Busy, this))
 {
     setObjectName("Form1");
-    setWindowTitle(QString::fromUtf8(design::applicationTitle.data(), design::applicationTitle.size()));
+    setWindowTitle(QtText(design::applicationTitle));
     setWindowIcon(DiscIcon(DiscState::Idle));
     // The disc is drawn into a window with an alpha channel, its corners
     // transparent, for compositors that ignore a window's shape (Weston's

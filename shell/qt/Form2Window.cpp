@@ -1,4 +1,5 @@
 #include "Form2Window.h"
+#include "QtText.h"
 
 #include "QtFonts.h"
 #include "ScreenTwips.h"
@@ -95,7 +96,7 @@ Form2Window::Form2Window(FormEvents& events)
     , m_list1(new List1Widget(events, this))
 {
     setObjectName("Form2");
-    setWindowTitle(QString::fromUtf8(design::form2Caption.data(), design::form2Caption.size()));
+    setWindowTitle(QtText(design::form2Caption));
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFixedSize(TwipsToPixels(design::form2Size.width), TwipsToPixels(design::form2Size.height));
 

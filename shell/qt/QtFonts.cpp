@@ -1,4 +1,5 @@
 #include "QtFonts.h"
+#include "QtText.h"
 
 #include "ScreenTwips.h"
 
@@ -14,11 +15,6 @@
 namespace pirokel {
 namespace {
 
-QString Text(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 qreal BoldOffset(const QFont& font)
 {
     return QFontInfo(font).pixelSize() / 24.0;
@@ -28,8 +24,8 @@ qreal BoldOffset(const QFont& font)
 
 QFont DesignFont(const design::Font& font)
 {
-    const std::string face = ChosenFace(font.family, [](std::string_view candidate) { return QFontDatabase::hasFamily(Text(candidate)); });
-    QFont qtFont(QString::fromStdString(face));
+    const std::string face = ChosenFace(font.family, [](std::string_view candidate) { return QFontDatabase::hasFamily(QtText(candidate)); });
+    QFont qtFont(QtText(face));
     qtFont.setPointSizeF(font.points);
     qtFont.setBold(font.bold);
     return qtFont;
@@ -43,7 +39,7 @@ bool HasBoldStyle(const QFont& font)
 }
 
 DesignLabel::DesignLabel(const design::Label& label, QWidget* parent)
-    : QLabel(Text(label.text), parent)
+    : QLabel(QtText(label.text), parent)
 {
     QFont font = DesignFont(label.font);
     const bool synthesize = label.font.bold && !HasBoldStyle(font);

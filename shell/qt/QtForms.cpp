@@ -1,4 +1,5 @@
 #include "QtForms.h"
+#include "QtText.h"
 
 #include "QtPopupMenu.h"
 #include "ScreenTwips.h"
@@ -181,7 +182,7 @@ void QtForms::SetBusyPicture(Visibility visibility)
 void QtForms::AddLogLine(const std::string& text)
 {
     if (m_form2 != nullptr)
-        m_form2->AddLogLine(QString::fromStdString(text));
+        m_form2->AddLogLine(QtText(text));
 }
 
 void QtForms::SelectLogLine(int index)
@@ -209,7 +210,7 @@ void QtForms::MessageBox(const std::string& text, const std::string& caption)
         std::cerr << caption << ": " << text << std::endl;
         return;
     }
-    QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(caption), QString::fromStdString(text), QMessageBox::Ok);
+    QMessageBox box(QMessageBox::NoIcon, QtText(caption), QtText(text), QMessageBox::Ok);
     box.exec();
 }
 

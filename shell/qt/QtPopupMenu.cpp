@@ -1,13 +1,14 @@
 #include "QtPopupMenu.h"
+#include "QtText.h"
 
 #include "QtFonts.h"
 
 namespace pirokel {
 
 QtPopupMenu::QtPopupMenu(const MenuItem& root)
-    : m_menu(std::make_unique<QMenu>(QString::fromStdString(root.caption)))
+    : m_menu(std::make_unique<QMenu>(QtText(root.caption)))
 {
-    m_menu->setObjectName(QString::fromStdString(root.name));
+    m_menu->setObjectName(QtText(root.name));
     m_menu->setFont(DesignFont(design::defaultFont));
     AddItems(*m_menu, root);
 }
@@ -16,19 +17,19 @@ void QtPopupMenu::AddItems(QMenu& menu, const MenuItem& parent)
 {
     for (const MenuItem& item : parent.children) {
         if (item.caption == "-") {
-            menu.addSeparator()->setObjectName(QString::fromStdString(item.name));
+            menu.addSeparator()->setObjectName(QtText(item.name));
             continue;
         }
-        const QString caption = QString::fromStdString(item.caption);
+        const QString caption = QtText(item.caption);
         if (!item.children.empty()) {
             QMenu* submenu = menu.addMenu(caption);
-            submenu->setObjectName(QString::fromStdString(item.name));
+            submenu->setObjectName(QtText(item.name));
             submenu->setFont(menu.font());
             AddItems(*submenu, item);
             continue;
         }
         QAction* action = menu.addAction(caption);
-        action->setObjectName(QString::fromStdString(item.name));
+        action->setObjectName(QtText(item.name));
         action->setCheckable(item.checked);
         action->setChecked(item.checked);
         if (item.pick)

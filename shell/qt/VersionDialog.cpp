@@ -1,4 +1,5 @@
 #include "VersionDialog.h"
+#include "QtText.h"
 
 #include "DiscPixmaps.h"
 #include "QtFonts.h"
@@ -13,11 +14,6 @@
 namespace pirokel {
 namespace {
 
-QString Text(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 QRect PixelBox(const TwipsRectangle& box)
 {
     return TwipsToPixels(box.left, box.top, box.width, box.height);
@@ -30,7 +26,7 @@ VersionDialog::VersionDialog(FormEvents& events, QWidget* parent)
     , m_events(events)
 {
     setObjectName("frm_Version");
-    setWindowTitle(Text(design::versionCaption));
+    setWindowTitle(QtText(design::versionCaption));
     setWindowIcon(DiscIcon(DiscState::Idle));
     setFont(DesignFont(design::versionFormFont));
     setFixedSize(TwipsToPixels(design::versionClientSize.width), TwipsToPixels(design::versionClientSize.height));
@@ -43,7 +39,7 @@ VersionDialog::VersionDialog(FormEvents& events, QWidget* parent)
     (new DesignLabel(design::label2Version, this))->setObjectName("Label2_1");
     (new DesignLabel(design::label1Notice, this))->setObjectName("Label1");
 
-    auto* command1 = new QPushButton(Text(design::command1.text), this);
+    auto* command1 = new QPushButton(QtText(design::command1.text), this);
     command1->setObjectName("Command1");
     command1->setFont(DesignFont(design::command1.font));
     command1->setGeometry(PixelBox(design::command1.box));
