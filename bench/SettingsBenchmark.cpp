@@ -3,7 +3,7 @@
 // its end, and one whose key lines all lie in the section asked for, so that
 // every line is parsed. Each file is written once per size; the lookups read
 // it from the page cache. The fitted complexity shows the growth.
-#include "shell/IniFile.h"
+#include "shell/settings/IniFile.h"
 
 #include <benchmark/benchmark.h>
 

@@ -10,8 +10,8 @@
 // Exit status 1 when the last count takes more than 12 times per tenfold files.
 #include "tests/win32/WindowsTestSupport.h"
 
-#include "shell/Form1.h"
-#include "shell/LocalTime.h"
+#include "shell/forms/Form1.h"
+#include "shell/program/LocalTime.h"
 #include "shell/win32/ProfileSettings.h"
 #include "shell/win32/Win32Forms.h"
 #include "tests/support/BmpBuilder.h"

@@ -5,7 +5,7 @@
 // hicolor icon theme; the Windows build packs them into pirokel.ico.
 // A size given as <width>x<height> writes pirokel-<width>x<height>.bmp
 // instead: the disc on white, for the installer's welcome and finish pages.
-#include "shell/DiscPictures.h"
+#include "shell/design/DiscPictures.h"
 
 #include <QImage>
 #include <QPainter>

@@ -3,7 +3,7 @@
 // screen of any scale; the executable needs no files beside it.
 #pragma once
 
-#include "shell/DiscPictures.h"
+#include "shell/design/DiscPictures.h"
 
 #include <QIcon>
 #include <QImage>

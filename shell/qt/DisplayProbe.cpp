@@ -1,6 +1,6 @@
 #include "DisplayProbe.h"
 
-#include "shell/DisplaySocket.h"
+#include "shell/program/DisplaySocket.h"
 
 #include <xcb/xcb.h>
 

@@ -5,8 +5,8 @@
 #include "NativeShape.h"
 #include "ScreenTwips.h"
 
-#include "shell/FormDesign.h"
-#include "shell/WindowOutline.h"
+#include "shell/design/FormDesign.h"
+#include "shell/design/WindowOutline.h"
 
 #include <QCloseEvent>
 #include <QDragEnterEvent>

@@ -6,7 +6,7 @@
 
 #include "DiscPixmaps.h"
 
-#include "shell/Forms.h"
+#include "shell/forms/Forms.h"
 
 #include <QKeyEvent>
 #include <QPoint>

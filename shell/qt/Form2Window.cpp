@@ -4,7 +4,7 @@
 #include "QtFonts.h"
 #include "ScreenTwips.h"
 
-#include "shell/FormDesign.h"
+#include "shell/design/FormDesign.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>

@@ -3,7 +3,7 @@
 // events.
 #pragma once
 
-#include "shell/Forms.h"
+#include "shell/forms/Forms.h"
 
 #include <QStringList>
 #include <QWidget>

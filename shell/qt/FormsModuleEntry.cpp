@@ -1,16 +1,16 @@
 // The forms module's entry: builds the application and its start form, when
 // the program shows its windows. Started with paths, the program converts
 // them in one run and ends; started without, the disc waits for drops until
-// Exit. The command line has been read by the program (shell/main.cpp).
+// Exit. The command line has been read by the program (shell/program/main.cpp).
 #include "DisplayProbe.h"
 #include "QtForms.h"
 
-#include "shell/ExitStatus.h"
-#include "shell/Form1.h"
-#include "shell/IniSettings.h"
-#include "shell/LocalTime.h"
-#include "shell/OverriddenSettings.h"
-#include "shell/WindowedStart.h"
+#include "shell/program/ExitStatus.h"
+#include "shell/forms/Form1.h"
+#include "shell/settings/IniSettings.h"
+#include "shell/program/LocalTime.h"
+#include "shell/settings/OverriddenSettings.h"
+#include "shell/program/WindowedStart.h"
 
 #include "core/ConversionWorkspace.h"
 #include "core/MappedSource.h"

@@ -3,7 +3,7 @@
 // logical pixels, can express; and where a window really is.
 #pragma once
 
-#include "shell/Forms.h"
+#include "shell/forms/Forms.h"
 
 #include <QPoint>
 #include <QWindow>

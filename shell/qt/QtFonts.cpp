@@ -3,7 +3,7 @@
 
 #include "ScreenTwips.h"
 
-#include "shell/DesignFonts.h"
+#include "shell/design/DesignFonts.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>

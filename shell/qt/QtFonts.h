@@ -3,7 +3,7 @@
 // size that fits the label and in bold also where the face has none.
 #pragma once
 
-#include "shell/FormDesign.h"
+#include "shell/design/FormDesign.h"
 
 #include <QFont>
 #include <QLabel>

@@ -6,7 +6,7 @@
 #include "Form2Window.h"
 #include "VersionDialog.h"
 
-#include "shell/Forms.h"
+#include "shell/forms/Forms.h"
 
 #include <QPointer>
 

@@ -2,7 +2,7 @@
 // them; each action that runs a handler carries its pick.
 #pragma once
 
-#include "shell/Forms.h"
+#include "shell/forms/Forms.h"
 
 #include <QMenu>
 

@@ -5,7 +5,7 @@
 #include "QtFonts.h"
 #include "ScreenTwips.h"
 
-#include "shell/FormDesign.h"
+#include "shell/design/FormDesign.h"
 
 #include <QKeyEvent>
 #include <QPainter>

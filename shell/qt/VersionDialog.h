@@ -3,7 +3,7 @@
 // Enter presses it) and its close box go to the form events.
 #pragma once
 
-#include "shell/Forms.h"
+#include "shell/forms/Forms.h"
 
 #include <QDialog>
 

@@ -3,7 +3,7 @@
 // the screen's resolution.
 #pragma once
 
-#include "shell/FormDesign.h"
+#include "shell/design/FormDesign.h"
 
 #include "WindowsApi.h"
 

@@ -3,7 +3,7 @@
 // (with its transparency mask) for the About box and the windows' icons.
 #pragma once
 
-#include "shell/DiscPictures.h"
+#include "shell/design/DiscPictures.h"
 
 #include "WindowsApi.h"
 

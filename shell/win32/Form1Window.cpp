@@ -4,7 +4,7 @@
 #include "TextEncoding.h"
 #include "WindowClasses.h"
 
-#include "shell/FormDesign.h"
+#include "shell/design/FormDesign.h"
 
 #include <shlobj.h>
 

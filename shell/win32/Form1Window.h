@@ -6,7 +6,7 @@
 
 #include "DiscImages.h"
 
-#include "shell/Forms.h"
+#include "shell/forms/Forms.h"
 
 #include "WindowsApi.h"
 

@@ -3,7 +3,7 @@
 // is as tall as the list, so that the strip shows the line in view.
 #pragma once
 
-#include "shell/Forms.h"
+#include "shell/forms/Forms.h"
 
 #include "WindowsApi.h"
 

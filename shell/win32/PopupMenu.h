@@ -4,7 +4,7 @@
 // pick.
 #pragma once
 
-#include "shell/Forms.h"
+#include "shell/forms/Forms.h"
 
 #include "WindowsApi.h"
 

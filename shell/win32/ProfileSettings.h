@@ -4,7 +4,7 @@
 // seen by the next read, and so is an edit made to the file by hand.
 #pragma once
 
-#include "shell/Settings.h"
+#include "shell/settings/Settings.h"
 
 #include <filesystem>
 #include <functional>

@@ -2,7 +2,7 @@
 // per pixel at 96 dots per inch.
 #pragma once
 
-#include "shell/Forms.h"
+#include "shell/forms/Forms.h"
 
 #include "WindowsApi.h"
 

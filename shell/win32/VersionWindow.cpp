@@ -5,7 +5,7 @@
 #include "TextEncoding.h"
 #include "WindowClasses.h"
 
-#include "shell/FormDesign.h"
+#include "shell/design/FormDesign.h"
 
 #include <string>
 

@@ -8,7 +8,7 @@
 
 #include "DiscImages.h"
 
-#include "shell/Forms.h"
+#include "shell/forms/Forms.h"
 
 #include "WindowsApi.h"
 

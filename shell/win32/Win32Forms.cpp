@@ -6,7 +6,7 @@
 #include "ScreenTwips.h"
 #include "TextEncoding.h"
 
-#include "shell/WindowOutline.h"
+#include "shell/design/WindowOutline.h"
 
 #include <cstdio>
 #include <iostream>

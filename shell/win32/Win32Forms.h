@@ -7,7 +7,7 @@
 #include "Form2Window.h"
 #include "VersionWindow.h"
 
-#include "shell/Forms.h"
+#include "shell/forms/Forms.h"
 
 #include "WindowsApi.h"
 

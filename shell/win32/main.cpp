@@ -7,14 +7,14 @@
 #include "TextEncoding.h"
 #include "Win32Forms.h"
 
-#include "shell/CommandLine.h"
-#include "shell/ConsoleForms.h"
-#include "shell/ExitStatus.h"
-#include "shell/FormDesign.h"
-#include "shell/Form1.h"
-#include "shell/LocalTime.h"
-#include "shell/OverriddenSettings.h"
-#include "shell/RunOptions.h"
+#include "shell/program/CommandLine.h"
+#include "shell/forms/ConsoleForms.h"
+#include "shell/program/ExitStatus.h"
+#include "shell/design/FormDesign.h"
+#include "shell/forms/Form1.h"
+#include "shell/program/LocalTime.h"
+#include "shell/settings/OverriddenSettings.h"
+#include "shell/program/RunOptions.h"
 
 #include "core/ConversionWorkspace.h"
 

@@ -11,7 +11,7 @@
 #include "core/ReplacedFileRelease.h"
 #include "core/TemporaryFileCleanup.h"
 #include "driver/ConversionDriver.h"
-#include "shell/IniFile.h"
+#include "shell/settings/IniFile.h"
 #include "tests/driver/FakeDriverShell.h"
 #include "tests/support/IsolatedChild.h"
 #include "tests/support/BmpBuilder.h"

@@ -5,7 +5,7 @@
 // as the setting read says.
 
 #include "driver/ConversionDriver.h"
-#include "shell/IniSettings.h"
+#include "shell/settings/IniSettings.h"
 #include "tests/support/IsolatedChild.h"
 #include "tests/support/BmpBuilder.h"
 #include "tests/support/TemporaryDirectory.h"

@@ -4,8 +4,8 @@
 // closes the disc, and the About box minimised. What the X server says about
 // the windows is the truth the tests compare with; the window manager
 // reparents them and reports positions late, which a bare X server never does.
-#include "shell/Form1.h"
-#include "shell/IniSettings.h"
+#include "shell/forms/Form1.h"
+#include "shell/settings/IniSettings.h"
 #include "shell/qt/QtForms.h"
 #include "tests/support/BmpBuilder.h"
 #include "tests/support/TemporaryDirectory.h"

@@ -1,8 +1,8 @@
 // The real windows under the offscreen platform, driven by the real
 // behaviour and settings: drops, the popup menu, the strip and the About box.
-#include "shell/DiscPictures.h"
-#include "shell/Form1.h"
-#include "shell/IniSettings.h"
+#include "shell/design/DiscPictures.h"
+#include "shell/forms/Form1.h"
+#include "shell/settings/IniSettings.h"
 #include "shell/qt/QtForms.h"
 #include "shell/qt/QtPopupMenu.h"
 #include "tests/support/BmpBuilder.h"

@@ -3,8 +3,8 @@
 // Xwayland. The compositor's screenshots show what a user would see: the
 // disc, with the desktop in its four corners, and the program still running.
 #include "core/ConversionWorkspace.h"
-#include "shell/Form1.h"
-#include "shell/IniSettings.h"
+#include "shell/forms/Form1.h"
+#include "shell/settings/IniSettings.h"
 #include "shell/qt/QtForms.h"
 #include "tests/support/TemporaryDirectory.h"
 

@@ -2,7 +2,7 @@
 // each PNG holds DrawDisc's pixels at its side exactly, and the SVG, rendered
 // by an independent renderer (librsvg's rsvg-convert), shows the same disc,
 // differing only where its edges are smoothed.
-#include "shell/DiscPictures.h"
+#include "shell/design/DiscPictures.h"
 #include "tests/support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>

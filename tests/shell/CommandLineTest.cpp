@@ -1,4 +1,4 @@
-#include "shell/CommandLine.h"
+#include "shell/program/CommandLine.h"
 
 #include "core/OptionGroups.h"
 

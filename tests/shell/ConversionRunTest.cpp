@@ -3,7 +3,7 @@
 // while a run is busy.
 #include "FakeForms.h"
 
-#include "shell/Form1.h"
+#include "shell/forms/Form1.h"
 #include "tests/support/BmpBuilder.h"
 #include "tests/support/TemporaryDirectory.h"
 

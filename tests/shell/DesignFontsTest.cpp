@@ -1,6 +1,6 @@
 // The faces that take the place of the design's faces, and the size at which
 // a label's text fits its label.
-#include "shell/DesignFonts.h"
+#include "shell/design/DesignFonts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "FakeForms.h"
 
-#include "shell/FormDesign.h"
+#include "shell/design/FormDesign.h"
 
 #include <charconv>
 

@@ -4,8 +4,8 @@
 // which stops the behaviour where the real program would end.
 #pragma once
 
-#include "shell/Forms.h"
-#include "shell/Settings.h"
+#include "shell/forms/Forms.h"
+#include "shell/settings/Settings.h"
 
 #include <deque>
 #include <functional>

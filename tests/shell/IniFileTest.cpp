@@ -1,4 +1,4 @@
-#include "shell/IniFile.h"
+#include "shell/settings/IniFile.h"
 
 #include "tests/support/IsolatedChild.h"
 #include "tests/support/TemporaryDirectory.h"

@@ -3,7 +3,7 @@
 // Exit and the command-line start.
 #include "FakeForms.h"
 
-#include "shell/Form1.h"
+#include "shell/forms/Form1.h"
 
 #include <gtest/gtest.h>
 

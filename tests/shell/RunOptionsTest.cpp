@@ -2,8 +2,8 @@
 // begin, and how the settings a run reads answer with them.
 #include "FakeForms.h"
 
-#include "shell/OverriddenSettings.h"
-#include "shell/RunOptions.h"
+#include "shell/settings/OverriddenSettings.h"
+#include "shell/program/RunOptions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "shell/IniSettings.h"
+#include "shell/settings/IniSettings.h"
 
 #include "tests/support/TemporaryDirectory.h"
 

@@ -2,9 +2,9 @@
 // with its two failure paths, the drag, and the two pictures.
 #include "FakeForms.h"
 
-#include "shell/DiscPictures.h"
-#include "shell/WindowOutline.h"
-#include "shell/WindowShaping.h"
+#include "shell/design/DiscPictures.h"
+#include "shell/design/WindowOutline.h"
+#include "shell/design/WindowShaping.h"
 
 #include "core/LittleEndian.h"
 

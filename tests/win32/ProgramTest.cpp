@@ -4,7 +4,7 @@
 // the popup menu writes it.
 #include "WindowsTestSupport.h"
 
-#include "shell/WindowOutline.h"
+#include "shell/design/WindowOutline.h"
 #include "shell/win32/WindowClasses.h"
 #include "tests/support/BmpBuilder.h"
 

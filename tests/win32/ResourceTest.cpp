@@ -3,7 +3,7 @@
 // through the icon functions, and the manifest as the activation context the
 // loader builds from it. Each of the icon's images is the disc as the
 // program's own drawing code draws it at that size.
-#include "shell/DiscPictures.h"
+#include "shell/design/DiscPictures.h"
 #include "shell/win32/TextEncoding.h"
 #include "shell/win32/WindowsApi.h"
 

@@ -4,8 +4,8 @@
 // the modal About box closed by Enter, and the strip's double click.
 #include "WindowsTestSupport.h"
 
-#include "shell/Form1.h"
-#include "shell/WindowOutline.h"
+#include "shell/forms/Form1.h"
+#include "shell/design/WindowOutline.h"
 #include "shell/win32/ProfileSettings.h"
 #include "shell/win32/TextEncoding.h"
 #include "shell/win32/Win32Forms.h"

@@ -8,7 +8,7 @@
 // lines are the dots per inch and the awareness its manifest declares.
 #include "WindowsTestSupport.h"
 
-#include "shell/Form1.h"
+#include "shell/forms/Form1.h"
 #include "shell/win32/ProfileSettings.h"
 #include "shell/win32/TextEncoding.h"
 #include "shell/win32/Win32Forms.h"

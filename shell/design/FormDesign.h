@@ -3,7 +3,7 @@
 // forms look the same whichever layer draws them.
 #pragma once
 
-#include "Forms.h"
+#include "shell/forms/Forms.h"
 
 #include <array>
 #include <cstdint>

@@ -3,14 +3,14 @@
 // which shows the windows. A run that shows no window loads no toolkit
 // library: its start-up is the system's and the settings file's only.
 #include "CommandLine.h"
-#include "ConsoleForms.h"
+#include "shell/forms/ConsoleForms.h"
 #include "DisplaySocket.h"
 #include "ExitStatus.h"
-#include "Form1.h"
+#include "shell/forms/Form1.h"
 #include "FormsModule.h"
-#include "IniSettings.h"
+#include "shell/settings/IniSettings.h"
 #include "LocalTime.h"
-#include "OverriddenSettings.h"
+#include "shell/settings/OverriddenSettings.h"
 #include "RunOptions.h"
 
 #include "core/ConversionWorkspace.h"

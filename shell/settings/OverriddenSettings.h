@@ -8,7 +8,7 @@
 // answered here, the same way.
 #pragma once
 
-#include "RunOptions.h"
+#include "shell/program/RunOptions.h"
 #include "Settings.h"
 
 #include <vector>

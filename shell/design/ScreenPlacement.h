@@ -4,7 +4,7 @@
 // kept exactly as it is.
 #pragma once
 
-#include "Forms.h"
+#include "shell/forms/Forms.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
 #include "frmMenu.h"
 
-#include "ExitStatus.h"
+#include "shell/program/ExitStatus.h"
 
 #include <stdexcept>
 #include <string>

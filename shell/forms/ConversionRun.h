@@ -13,7 +13,7 @@
 
 #include "Form2.h"
 #include "Forms.h"
-#include "Settings.h"
+#include "shell/settings/Settings.h"
 #include "frmMenu.h"
 
 #include "core/ConversionWorkspace.h"

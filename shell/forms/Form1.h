@@ -11,8 +11,8 @@
 #include "ConversionRun.h"
 #include "Form2.h"
 #include "Forms.h"
-#include "Settings.h"
-#include "WindowOutline.h"
+#include "shell/settings/Settings.h"
+#include "shell/design/WindowOutline.h"
 #include "frmMenu.h"
 #include "frm_Version.h"
 

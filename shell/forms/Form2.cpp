@@ -1,6 +1,6 @@
 #include "Form2.h"
 
-#include "ScreenPlacement.h"
+#include "shell/design/ScreenPlacement.h"
 
 namespace pirokel {
 

@@ -1,6 +1,6 @@
 #include "CommandLine.h"
 
-#include "FormDesign.h"
+#include "shell/design/FormDesign.h"
 #include "RunOptions.h"
 
 #include "core/OptionGroups.h"

@@ -7,7 +7,7 @@
 // little-endian.
 #pragma once
 
-#include "Forms.h"
+#include "shell/forms/Forms.h"
 
 #include <array>
 #include <cstddef>

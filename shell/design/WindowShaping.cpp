@@ -1,6 +1,6 @@
 #include "WindowShaping.h"
 
-#include "ExitStatus.h"
+#include "shell/program/ExitStatus.h"
 #include "FormDesign.h"
 
 #include "core/LittleEndian.h"

@@ -1,7 +1,7 @@
 // Cutting the main window to its outline, and moving it with the left button.
 #pragma once
 
-#include "Forms.h"
+#include "shell/forms/Forms.h"
 #include "WindowOutline.h"
 
 #include <cstdint>

@@ -7,7 +7,7 @@
 
 #include "Form2.h"
 #include "Forms.h"
-#include "Settings.h"
+#include "shell/settings/Settings.h"
 #include "frm_Version.h"
 
 #include "core/OptionGroups.h"

@@ -1,8 +1,8 @@
 #include "Form1.h"
 
-#include "ExitStatus.h"
-#include "ScreenPlacement.h"
-#include "WindowShaping.h"
+#include "shell/program/ExitStatus.h"
+#include "shell/design/ScreenPlacement.h"
+#include "shell/design/WindowShaping.h"
 
 #include "core/LeadingNumber.h"
 #include "core/OptionGroups.h"

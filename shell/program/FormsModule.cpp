@@ -1,6 +1,6 @@
 #include "FormsModule.h"
 
-#include "Settings.h"
+#include "shell/settings/Settings.h"
 
 #include <filesystem>
 #include <vector>
