@@ -72,9 +72,9 @@ inline constexpr std::array optionGroups = {
     // The two modes beyond the histogram conversion; their first items are
     // that conversion, byte for byte.
     OptionGroupRow{OptionGroup::mpal, "mpal", "mpl", "パレット", "Option", "Palette", ItemNaming::ExactItemOrFirst,
-                   {"標準", "高画質"}, "the palette: the colour histogram's, or a quality palette"},
+                   {"標準", "高画質"}, "the palette when the colours do not fit (histogram or quality)"},
     OptionGroupRow{OptionGroup::mdit, "mdit", "mdi", "ディザ", "Option", "Dither", ItemNaming::ExactItemOrFirst,
-                   {"なし", "誤差拡散", "規則ディザ"}, "the dithering: none, error diffusion, or ordered"},
+                   {"なし", "誤差拡散", "規則ディザ"}, "the dithering (none, error diffusion or ordered)"},
 };
 
 constexpr const OptionGroupRow& RowOf(OptionGroup group)

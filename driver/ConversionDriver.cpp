@@ -1,7 +1,8 @@
 // The per-file driver. Each path of a run is tested by its name's ending, its
 // headers are read and its bit count decides what happens: a true-colour
 // source (16, 24 or 32 bits) goes to 256 or 16 colours as the "Transcolor"
-// setting says, an 8-bit source always to 16 colours, a 4-bit source is
+// setting says, an 8-bit source always to 16 colours (in the palette and the
+// dithering that "Palette" and "Dither" name), a 4-bit source is
 // refused with a line, and any other bit count (1, 2, 64 or a damaged
 // header) is passed over without a word. Every file that cannot be read,
 // lies outside what the loads take, finds too little memory, or cannot be
