@@ -6,6 +6,7 @@
 
 #include "driver/ConversionDriver.h"
 #include "tests/support/BmpBuilder.h"
+#include "tests/support/PictureEncoders.h"
 #include "tests/support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -54,6 +55,18 @@ Bytes Gradient(int seed)
             picture.at(x, y) = {static_cast<std::uint8_t>(x * 6 + seed), static_cast<std::uint8_t>(y * 8 + seed),
                                 static_cast<std::uint8_t>((x + y) * 3 + 2 * seed)};
     return TrueColourBmp(picture);
+}
+
+// The same kind of picture as a PNG, which the driver decodes its own way.
+Bytes GradientPng()
+{
+    const int width = 40, height = 30;
+    std::vector<std::uint8_t> samples;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            samples.insert(samples.end(), {static_cast<std::uint8_t>(x * 5), static_cast<std::uint8_t>(255 - y * 7),
+                                           static_cast<std::uint8_t>(x * y % 256)});
+    return PngBytes({width, height, 2, 8, false, {}, {}}, samples);
 }
 
 // Five colours: the exact pass's result, whose colour table shows every
@@ -106,6 +119,7 @@ TEST(QualityModeRun, LaterFilesConvertAsIfTheQualityModeFileHadNotBeenThere)
         {"b256-histogram.bmp", Gradient(80), "0", "0", "1", 256},
         {"b16.bmp", Gradient(120), "1", "1", "0", 16},
         {"b16-histogram.bmp", Gradient(20), "1", "0", "2", 16},
+        {"b-foreign.png", GradientPng(), "0", "1", "1", 256},
     };
     // C: the design's conversions that show what was carried to them.
     const std::vector<RunFile> after{
