@@ -5,12 +5,11 @@
 //
 // COLOURS is 256 or 16, PALETTE design or quality, DITHER none, diffusion or
 // ordered; PARTS caps the threads (0: one a core). The design's palette with
-// no dithering is the design's conversion.
+// no dithering is the design's conversion. The passes are the program's own
+// (ReduceToPalette), so its bytes are the program's for the same settings.
 #include "core/BitmapFiles.h"
 #include "core/SourceFile.h"
 #include "reduce/ReductionPathTraits.h"
-#include "reduce/QualityMapping.h"
-#include "reduce/QualityPalette.h"
 #include "reduce/Reducer.h"
 
 #include <chrono>
@@ -53,21 +52,14 @@ int main(int argc, char** argv)
     const ReductionPathTraits traits = TraitsOf(form);
     const auto loadedAt = std::chrono::steady_clock::now();
 
-    Palette palette;
-    if (paletteMode == "quality") {
-        const QualityPalette quality = BuildQualityPalette(*workspace, form, reducer.workers);
-        palette = quality.palette;
-        if (dither == "none")
-            MapToQualityPalette(*workspace, form, reducer.workers, quality);
-    } else {
-        ReduceToPalette(*workspace, {form}, reducer);
-        palette = PaletteOfEntries(TargetPalette(*workspace, traits));
-    }
-    if (dither == "diffusion")
-        MapWithErrorDiffusion(*workspace, form, reducer.workers, palette);
-    else if (dither == "ordered")
-        MapWithOrderedDither(*workspace, form, reducer.workers, palette);
-    StoreColours(palette, TargetPalette(*workspace, traits));
+    const ReductionRequest request{
+        .form = form,
+        .palette = paletteMode == "quality" ? PalettePass::Quality : PalettePass::Histogram,
+        .mapping = dither == "diffusion" ? MappingPass::ErrorDiffusion
+            : dither == "ordered"        ? MappingPass::Ordered
+                                         : MappingPass::CachedNearest,
+    };
+    ReduceToPalette(*workspace, request, reducer);
     const auto reducedAt = std::chrono::steady_clock::now();
 
     const FileResult written = traits.paletteSize == 256 ? WriteBitmap8(*workspace, outputPath) : WriteBitmap4(*workspace, outputPath);

@@ -21,6 +21,8 @@ enum class OptionGroup {
     mclor,  // target colour count of true-colour images
     mf,     // output naming
     mo,     // log window during runs
+    mpal,   // the palette chosen when the colours do not fit
+    mdit,   // the dithering of the mapping
 };
 
 // How the number at the start of a stored value names an item.
@@ -67,6 +69,12 @@ inline constexpr std::array optionGroups = {
                    "where the result is written"},
     OptionGroupRow{OptionGroup::mo, "mo", "mol", "出力結果", "Option", "FileInf", ItemNaming::ExactItemOrFirst,
                    {"結果を表示しない", "結果を表示する"}, "whether the log strip is shown during a run"},
+    // The two modes beyond the histogram conversion; their first items are
+    // that conversion, byte for byte.
+    OptionGroupRow{OptionGroup::mpal, "mpal", "mpl", "パレット", "Option", "Palette", ItemNaming::ExactItemOrFirst,
+                   {"標準", "高画質"}, "the palette when the colours do not fit (histogram or quality)"},
+    OptionGroupRow{OptionGroup::mdit, "mdit", "mdi", "ディザ", "Option", "Dither", ItemNaming::ExactItemOrFirst,
+                   {"なし", "誤差拡散", "規則ディザ"}, "the dithering (none, error diffusion or ordered)"},
 };
 
 constexpr const OptionGroupRow& RowOf(OptionGroup group)

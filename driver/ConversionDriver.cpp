@@ -1,12 +1,15 @@
 // The per-file driver. Each path of a run is tested by its name's ending, its
 // headers are read and its bit count decides what happens: a true-colour
 // source (16, 24 or 32 bits) goes to 256 or 16 colours as the "Transcolor"
-// setting says, an 8-bit source always to 16 colours, a 4-bit source is
+// setting says, an 8-bit source always to 16 colours (in the palette and the
+// dithering that "Palette" and "Dither" name), a 4-bit source is
 // refused with a line, and any other bit count (1, 2, 64 or a damaged
 // header) is passed over without a word. Every file that cannot be read,
 // lies outside what the loads take, finds too little memory, or cannot be
 // written gets one selected line naming it, and nothing is written for it.
 #include "ConversionDriver.h"
+
+#include "CarriedPalettes.h"
 
 #include "core/BitmapFiles.h"
 #include "core/ConversionError.h"
@@ -16,6 +19,7 @@
 #include "core/SourceFile.h"
 #include "reduce/Reducer.h"
 #include "reduce/ReductionForm.h"
+#include "reduce/ReductionRequest.h"
 
 #include <new>
 #include <string_view>
@@ -56,6 +60,27 @@ bool NameTakesPicture(std::string_view path)
         if (EndsIn(path, extension))
             return true;
     return false;
+}
+
+// The item of an option group that its setting names now.
+int ItemOfSetting(DriverShell& shell, OptionGroup group)
+{
+    const OptionGroupRow& row = RowOf(group);
+    return ItemNamed(row, shell.ReadSetting(std::string(row.section), std::string(row.key)));
+}
+
+// The passes of one file: the form, and the palette and the dithering as the
+// settings name them now.
+ReductionRequest RequestFor(ReductionForm form, DriverShell& shell)
+{
+    const PalettePass palette = ItemOfSetting(shell, OptionGroup::mpal) == 1 ? PalettePass::Quality : PalettePass::Histogram;
+    MappingPass mapping = MappingPass::CachedNearest;
+    switch (ItemOfSetting(shell, OptionGroup::mdit)) {
+    case 1: mapping = MappingPass::ErrorDiffusion; break;
+    case 2: mapping = MappingPass::Ordered; break;
+    default: break;
+    }
+    return {.form = form, .palette = palette, .mapping = mapping};
 }
 
 }  // namespace
@@ -199,6 +224,7 @@ FileOutcome ConversionDriver::ConvertIndexed(SourceFile& source, const std::stri
 
 FileOutcome ConversionDriver::ConvertSource(SourceFile& source, SourceKind kind, const std::string& outputPath, OutputPlace place)
 {
+    CarriedPalettes carried(m_workspace);
     const auto converted = [&]() -> FileResult {
         if (const FileResult load = source.Load(m_workspace); !load)
             return load;
@@ -208,7 +234,7 @@ FileOutcome ConversionDriver::ConvertSource(SourceFile& source, SourceKind kind,
         const ReductionForm form = kind == SourceKind::Indexed  ? ReductionForm::IndexedTo16
             : TrueColourTarget(m_shell) == 16                   ? ReductionForm::TrueColourTo16
                                                                 : ReductionForm::TrueColourTo256;
-        return ReduceAndWrite(form, outputPath, place);
+        return ReduceAndWrite(form, outputPath, place, carried);
     }();
     if (!converted) {
         // A write that failed names the file that could not be written.
@@ -219,9 +245,14 @@ FileOutcome ConversionDriver::ConvertSource(SourceFile& source, SourceKind kind,
     return FileOutcome::Converted;
 }
 
-FileResult ConversionDriver::ReduceAndWrite(ReductionForm form, const std::string& outputPath, OutputPlace place)
+FileResult ConversionDriver::ReduceAndWrite(ReductionForm form, const std::string& outputPath, OutputPlace place,
+                                            CarriedPalettes& carried)
 {
-    ReduceToPalette(m_workspace, {.form = form}, m_machinery->reducer);
+    // Read once a file, right after the colour setting's second read.
+    const ReductionRequest request = RequestFor(form, m_shell);
+    if (!request.IsDesignsConversion())
+        carried.RestoreWhenDone();
+    ReduceToPalette(m_workspace, request, m_machinery->reducer);
     if (const FileResult read = SourceReadWhole(m_workspace); !read)
         return read;
     return form == ReductionForm::TrueColourTo256

@@ -16,6 +16,7 @@
 
 namespace pirokel {
 
+class CarriedPalettes;
 class SourceFile;
 enum class OutputPlace;
 enum class ReductionForm;
@@ -49,8 +50,10 @@ public:
 private:
     enum class SourceKind { TrueColour, Indexed };
     FileOutcome ConvertSource(SourceFile& source, SourceKind kind, const std::string& outputPath, OutputPlace place);
-    // The passes of the form over the loaded source, and the write.
-    FileResult ReduceAndWrite(ReductionForm form, const std::string& outputPath, OutputPlace place);
+    // The passes over the loaded source, as the form and the palette and
+    // dithering settings ask, and the write. In a quality mode the palettes
+    // kept in carried before the load go back when the file is done.
+    FileResult ReduceAndWrite(ReductionForm form, const std::string& outputPath, OutputPlace place, CarriedPalettes& carried);
 
     ConversionWorkspace& m_workspace;
     DriverShell& m_shell;

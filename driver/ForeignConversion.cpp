@@ -6,6 +6,8 @@
 // and is never replaced.
 #include "ConversionDriver.h"
 
+#include "CarriedPalettes.h"
+
 #include "core/BitmapFiles.h"
 #include "core/ConversionError.h"
 #include "core/ForeignPictures.h"
@@ -37,6 +39,7 @@ FileOutcome ConversionDriver::ConvertForeignFile(SourceFile& source, std::string
                        LogSelection::ToTheNewLine);
     m_shell.ProcessPendingEvents();
 
+    CarriedPalettes carried(m_workspace);
     if (const auto decoded = DecodeForeignPicture(bytes->Bytes(), source.Format(), m_workspace); !decoded)
         return fail(decoded.error(), path);
     if (!bytes->ReadWhole())
@@ -44,7 +47,7 @@ FileOutcome ConversionDriver::ConvertForeignFile(SourceFile& source, std::string
 
     // Read again, as for a BMP: a change made through the menu meanwhile takes effect here.
     const ReductionForm form = TrueColourTarget(m_shell) == 16 ? ReductionForm::TrueColourTo16 : ReductionForm::TrueColourTo256;
-    const FileResult written = ReduceAndWrite(form, outputPath, OutputPlace::BesideTheSource);
+    const FileResult written = ReduceAndWrite(form, outputPath, OutputPlace::BesideTheSource, carried);
     if (!written)
         return fail(written.error(), written.error() == ConversionError::WriteFailed ? outputPath : path);
     return FileOutcome::Converted;

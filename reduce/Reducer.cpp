@@ -1,5 +1,9 @@
 #include "Reducer.h"
 
+#include "QualityMapping.h"
+#include "QualityPalette.h"
+#include "ReductionPathTraits.h"
+
 namespace pirokel {
 namespace {
 
@@ -10,27 +14,48 @@ int ExactPassLimit(ReductionForm form)
     return form == ReductionForm::IndexedTo16 ? 15 : 255;
 }
 
+// Maps the whole picture again, dithered, over a palette already chosen.
+void Dither(ConversionWorkspace& workspace, ReductionForm form, MappingPass mapping, WorkerThreads& workers,
+            const Palette& palette)
+{
+    if (mapping == MappingPass::ErrorDiffusion)
+        MapWithErrorDiffusion(workspace, form, workers, palette);
+    else if (mapping == MappingPass::Ordered)
+        MapWithOrderedDither(workspace, form, workers, palette);
+}
+
+void ReduceToQualityPalette(ConversionWorkspace& workspace, const ReductionRequest& request, Reducer& reducer)
+{
+    const QualityPalette quality = BuildQualityPalette(workspace, request.form, reducer.workers);
+    if (request.mapping == MappingPass::CachedNearest)
+        MapToQualityPalette(workspace, request.form, reducer.workers, quality);
+    else
+        Dither(workspace, request.form, request.mapping, reducer.workers, quality.palette);
+    StoreColours(quality.palette, TargetPalette(workspace, TraitsOf(request.form)));
+}
+
 }  // namespace
 
 void ReduceToPalette(ConversionWorkspace& workspace, const ReductionRequest& request, Reducer& reducer)
 {
     const ReductionForm form = request.form;
+    if (request.palette == PalettePass::Quality) {
+        ReduceToQualityPalette(workspace, request, reducer);
+        return;
+    }
     if (form != ReductionForm::TrueColourTo16) {
         CollectExactPalette(workspace, form, reducer.workers);
         // With no more colours than the palette takes, the exact pass's
-        // palette and indices are the result.
+        // palette and indices are the result, dithered or not.
         if (workspace.colourCount <= ExactPassLimit(form))
             return;
     }
-    switch (request.palette) {
-    case PalettePass::Histogram: {
-        const HistogramHandover handover = BuildPopularPalette(workspace, form, reducer.workers, *reducer.firstPixels);
-        switch (request.mapping) {
-        case MappingPass::CachedNearest: MapToPalette(workspace, form, reducer.workers, handover); break;
-        }
-        break;
-    }
-    }
+    const HistogramHandover handover = BuildPopularPalette(workspace, form, reducer.workers, *reducer.firstPixels);
+    // The cached mapping also refines the winners to their first pixels'
+    // colours: the palette that dithering then spreads the picture over.
+    MapToPalette(workspace, form, reducer.workers, handover);
+    if (request.mapping != MappingPass::CachedNearest)
+        Dither(workspace, form, request.mapping, reducer.workers, PaletteOfEntries(TargetPalette(workspace, TraitsOf(form))));
 }
 
 }  // namespace pirokel

@@ -25,9 +25,12 @@ struct Reducer {
 };
 
 // Reduces the loaded source to the palette of the request's form, leaving the
-// palette and outputPixels for the writer: the exact pass (TrueColourTo16 has
-// none), and, when its colours overflow the palette or there is no exact
-// pass, the request's palette pass and then its mapping pass.
+// palette and outputPixels for the writer. With the histogram palette: the
+// exact pass (TrueColourTo16 has none), and, when its colours overflow the
+// palette or there is no exact pass, the popularity palette and its cached
+// mapping, mapped again with dithering when the request asks for it. With
+// the quality palette: that palette (whose own exact pass keeps a picture's
+// colours that fit) and the request's mapping over it.
 void ReduceToPalette(ConversionWorkspace& workspace, const ReductionRequest& request, Reducer& reducer);
 
 }  // namespace pirokel

@@ -78,7 +78,7 @@ TEST(ConversionLoad, SourceChangedWhileEventsRanIsCaughtByTheLoad)
         std::vector<std::string> calls{"events", transcolorRead, "selected photo.bmp(Full)->photo256.bmp(256)", "events"};
         if (row.line.empty()) {
             EXPECT_EQ(outcome, FileOutcome::Converted);
-            calls.push_back(transcolorRead);
+            calls.insert(calls.end(), {transcolorRead, paletteRead, ditherRead});
         } else {
             EXPECT_EQ(outcome, FileOutcome::Failed);
             calls.push_back("selected " + row.line);

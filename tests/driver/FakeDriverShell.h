@@ -21,6 +21,9 @@ struct FakeDriverShell final : DriverShell {
     OutputNaming naming = OutputNaming::AppendCount;
     // Answers to successive reads of Option/Transcolor; the last one stays.
     std::deque<std::string> transcolor{"0"};
+    // The answers to Option/Palette and Option/Dither, read once a file
+    // after Transcolor's second read (empty: the design's conversion).
+    std::string palette, dither;
     // Runs at each event-processing point, as a handler of the window would.
     std::function<void()> onEvents;
     // Runs at each read of Option/Transcolor with its number, from 1: for a
@@ -43,6 +46,10 @@ struct FakeDriverShell final : DriverShell {
     std::string ReadSetting(const std::string& section, const std::string& key) override
     {
         calls.push_back("read " + section + "/" + key);
+        if (section == "Option" && key == "Palette")
+            return palette;
+        if (section == "Option" && key == "Dither")
+            return dither;
         if (section != "Option" || key != "Transcolor" || transcolor.empty())
             return {};
         if (onTranscolorRead)
@@ -55,5 +62,7 @@ struct FakeDriverShell final : DriverShell {
 };
 
 inline const std::string transcolorRead = "read Option/Transcolor";
+inline const std::string paletteRead = "read Option/Palette";
+inline const std::string ditherRead = "read Option/Dither";
 
 }  // namespace pirokel::test

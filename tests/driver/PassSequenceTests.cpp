@@ -168,7 +168,7 @@ TEST(TranscolorReadTwice, NameFollowsTheFirstReadAndConversionTheSecond)
 
         ConversionDriver(*workspace, shell).ConvertDroppedFile((directory / "photo.bmp").string());
 
-        EXPECT_EQ(shell.calls, (std::vector<std::string>{"events", transcolorRead, "selected " + row.line, "events", transcolorRead}));
+        EXPECT_EQ(shell.calls, (std::vector<std::string>{"events", transcolorRead, "selected " + row.line, "events", transcolorRead, paletteRead, ditherRead}));
         const WrittenBitmap written = ReadWrittenBitmap(directory / row.outputName);
         EXPECT_EQ(written.bitCount, row.bitCount);
         EXPECT_EQ(written.pixelOffset, 54 + row.paletteBytes);

@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <utility>
@@ -190,7 +191,7 @@ protected:
 
 TEST_F(PirokelProcessTest, CommandLineRunConvertsEveryPathPrintsItsLinesAndKeepsThePosition)
 {
-    const std::string settings = "[Location]\nLeft=150\nTop=300\n\n[Option]\nTranscolor=1\nFileName=0\nFileInf=1\n";
+    const std::string settings = "[Location]\nLeft=150\nTop=300\n\n[Option]\nTranscolor=1\nFileName=0\nFileInf=1\nPalette=0\nDither=0\n";
     WriteSettings(settings);
     const std::string photo = WritePhoto("photo.bmp");
     const std::string indexed = WriteIndexed("palette.BMP");
@@ -231,7 +232,7 @@ TEST_F(PirokelProcessTest, FirstStartWritesTheOptionsAndAnUnreadableFileGivesSta
     EXPECT_NE(finished.standardOutput.find("\nmissing.bmp"), std::string::npos) << finished.standardOutput;
     EXPECT_EQ(BitCountOf(pictures / "photo256.bmp"), 8);
     EXPECT_FALSE(fs::exists(pictures / "missing256.bmp"));
-    EXPECT_EQ(ReadText(programDirectory / "pirokel.ini"), "[Option]\nTranscolor=0\nFileName=0\nFileInf=0\n");
+    EXPECT_EQ(ReadText(programDirectory / "pirokel.ini"), "[Option]\nTranscolor=0\nFileName=0\nFileInf=0\nPalette=0\nDither=0\n");
 }
 
 TEST_F(PirokelProcessTest, OverwriteOptionReplacesTheSource)
@@ -288,7 +289,7 @@ TEST_F(PirokelProcessTest, AHundredMegabyteSettingsFileServesARunWithinSixHundre
     if (test::underAddressSanitizer)
         GTEST_SKIP() << "AddressSanitizer's shadow memory does not fit an address-space limit";
     const std::size_t size = 100'000'000;
-    const std::string options = "[Option]\nTranscolor=1\nFileName=0\nFileInf=0\n";
+    const std::string options = "[Option]\nTranscolor=1\nFileName=0\nFileInf=0\nPalette=0\nDither=0\n";
     std::string keyLines;
     keyLines.reserve(size + options.size());
     while (keyLines.size() < size)
@@ -302,7 +303,7 @@ TEST_F(PirokelProcessTest, AHundredMegabyteSettingsFileServesARunWithinSixHundre
     };
     const Row rows[] = {
         // The first start adds the options it does not find, after the blank lines.
-        {"BlankLines", std::string(size, '\n'), "[Option]\nTranscolor=0\nFileName=0\nFileInf=0\n", "256"},
+        {"BlankLines", std::string(size, '\n'), "[Option]\nTranscolor=0\nFileName=0\nFileInf=0\nPalette=0\nDither=0\n", "256"},
         {"KeyLinesWithTheOptionsAtTheEnd", std::move(keyLines), "", "16"},
         // Too large to be read within the limit: it reads as missing and is kept.
         {"LargerThanTheLimit", "", "", "256"},
@@ -494,8 +495,8 @@ TEST_F(PirokelProcessTest, OptionsWinOverTheSettingsFileForThatRunOnlyAndLeaveTh
         const char* line;    // the file's line
         const char* output;  // the file it writes, in the pictures' folder
     };
-    // The file says 16 colours, appended to the name.
-    const std::string settings = "[Option]\nTranscolor=1\nFileName=0\nFileInf=0\n";
+    // The file says 16 colours, appended to the name, in the design's mode.
+    const std::string settings = "[Option]\nTranscolor=1\nFileName=0\nFileInf=0\nPalette=0\nDither=0\n";
     const Row rows[] = {
         {"no option: the file's values", {"PHOTO"}, "photo.bmp(Full)->photo16.bmp(16)", "photo16.bmp"},
         {"--colours=256", {"--colours=256", "PHOTO"}, "photo.bmp(Full)->photo256.bmp(256)", "photo256.bmp"},
@@ -509,8 +510,11 @@ TEST_F(PirokelProcessTest, OptionsWinOverTheSettingsFileForThatRunOnlyAndLeaveTh
         {"--dither=none", {"--dither=none", "PHOTO"}, "photo.bmp(Full)->photo16.bmp(16)", "photo16.bmp"},
         {"--dither=diffusion", {"--dither=diffusion", "PHOTO"}, "photo.bmp(Full)->photo16.bmp(16)", "photo16.bmp"},
         {"--dither=ordered", {"--dither=ordered", "PHOTO"}, "photo.bmp(Full)->photo16.bmp(16)", "photo16.bmp"},
+        {"--palette=quality --dither=diffusion", {"--palette=quality", "--dither=diffusion", "PHOTO"}, "photo.bmp(Full)->photo16.bmp(16)",
+         "photo16.bmp"},
         {"--no-window", {"--no-window", "PHOTO"}, "photo.bmp(Full)->photo16.bmp(16)", "photo16.bmp"},
     };
+    std::map<std::string, test::Bytes> outputs;  // by the row's name
     for (const Row& row : rows) {
         for (const char* name : {"photo.bmp", "photo16.bmp", "photo256.bmp"})
             fs::remove(pictures / name);
@@ -528,7 +532,17 @@ TEST_F(PirokelProcessTest, OptionsWinOverTheSettingsFileForThatRunOnlyAndLeaveTh
             EXPECT_EQ(test::ReadFile(photo), original) << row.name << ": the source stays";
         }
         EXPECT_EQ(ReadText(programDirectory / "pirokel.ini"), settings) << row.name << ": the settings file is not changed";
+        outputs[row.name] = test::ReadFile(pictures / row.output);
     }
+    // The options of the design's own mode give its bytes; each quality mode
+    // gives bytes of its own.
+    const test::Bytes& design = outputs.at("no option: the file's values");
+    EXPECT_EQ(outputs.at("--palette=histogram"), design);
+    EXPECT_EQ(outputs.at("--dither=none"), design);
+    for (const char* name : {"--palette=quality", "--dither=diffusion", "--dither=ordered", "--palette=quality --dither=diffusion"})
+        EXPECT_NE(outputs.at(name), design) << name;
+    EXPECT_NE(outputs.at("--palette=quality --dither=diffusion"), outputs.at("--palette=quality"));
+    EXPECT_NE(outputs.at("--palette=quality --dither=diffusion"), outputs.at("--dither=diffusion"));
 }
 
 TEST_F(PirokelProcessTest, UsageErrorsNameTheOptionExitWithTwoAndConvertNothing)

@@ -287,26 +287,29 @@ TEST_F(QtFormsTest, DropOfTextDoesNothing)
 
 TEST_F(QtFormsTest, MenuHasItsCaptionsSeparatorsAndMarks)
 {
-    WriteSettings("[Option]\nTranscolor=1\nFileName=0\nFileInf=1\n");
+    WriteSettings("[Option]\nTranscolor=1\nFileName=0\nFileInf=1\nDither=2\n");
     Start();
     QtPopupMenu popup(form1.Menu().mpop());
     QStringList top;
     for (const QAction* action : popup.Menu().actions())
         top << (action->isSeparator() ? QString("-") : action->text());
-    EXPECT_EQ(top, (QStringList{"減色", "出力ファイル名", "出力結果", "-", "バージョン情報", "-", "終了"}));
+    EXPECT_EQ(top, (QStringList{"減色", "出力ファイル名", "出力結果", "パレット", "ディザ", "-", "バージョン情報", "-", "終了"}));
 
     QStringList items;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 5; ++i) {
         const QMenu* submenu = popup.Menu().actions()[i]->menu();
         ASSERT_NE(submenu, nullptr);
         for (const QAction* action : submenu->actions())
             items << action->text() + (action->isChecked() ? " ✓" : "");
     }
-    EXPECT_EQ(items, (QStringList{"256色", "16色 ✓", "後ろに色数を付加して作成 ✓", "元のファイルを上書き", "結果を表示しない", "結果を表示する ✓"}));
+    EXPECT_EQ(items, (QStringList{"256色", "16色 ✓", "後ろに色数を付加して作成 ✓", "元のファイルを上書き", "結果を表示しない", "結果を表示する ✓",
+                                  "標準 ✓", "高画質", "なし", "誤差拡散", "規則ディザ ✓"}));
     const QAction* sixteen = popup.Menu().actions()[0]->menu()->actions()[1];
     EXPECT_EQ(popup.PickOf(sixteen), (MenuPick{OptionGroup::mclor, 1}));
-    EXPECT_EQ(popup.PickOf(popup.Menu().actions()[6]), (MenuPick{MenuCommand::mend, 0}));
-    EXPECT_FALSE(popup.PickOf(popup.Menu().actions()[3]));
+    const QAction* ordered = popup.Menu().actions()[4]->menu()->actions()[2];
+    EXPECT_EQ(popup.PickOf(ordered), (MenuPick{OptionGroup::mdit, 2}));
+    EXPECT_EQ(popup.PickOf(popup.Menu().actions()[8]), (MenuPick{MenuCommand::mend, 0}));
+    EXPECT_FALSE(popup.PickOf(popup.Menu().actions()[5]));
 }
 
 TEST_F(QtFormsTest, RightButtonOpensTheMenuAtThePointerAndAPickRunsItsHandler)

@@ -37,11 +37,19 @@ protected:
         return -1;
     }
 
-    Lines Marks()
+    Lines Marks() { return MarksOf(form1->Menu()); }
+
+    // One text a group, in the table's order: "x" for each item that carries
+    // the mark, "-" for each that does not.
+    static Lines MarksOf(const frmMenu& menu)
     {
         Lines marks;
-        for (auto group : {OptionGroup::mclor, OptionGroup::mf, OptionGroup::mo})
-            marks.push_back(std::string(form1->Menu().Checked(group, 0) ? "x" : "-") + (form1->Menu().Checked(group, 1) ? "x" : "-"));
+        for (const OptionGroupRow& row : optionGroups) {
+            std::string group;
+            for (int item = 0; item < row.ItemCount(); ++item)
+                group += menu.Checked(row.group, item) ? "x" : "-";
+            marks.push_back(group);
+        }
         return marks;
     }
 
@@ -58,8 +66,8 @@ TEST_F(MainWindowBehaviourTest, FirstStartPlacesTheDiscAtTheCornerAndWritesEachO
 {
     Start();
     EXPECT_EQ(forms.journal, (Lines{"Load Form1", "Move Form1 0 0", "Show Form1 modeless", "Resize Form1 480 480", "SetRegion Form1 16"}));
-    EXPECT_EQ(settings.writes, (Lines{"Option/Transcolor=0", "Option/FileName=0", "Option/FileInf=0"}));
-    EXPECT_EQ(Marks(), (Lines{"x-", "x-", "x-"}));
+    EXPECT_EQ(settings.writes, (Lines{"Option/Transcolor=0", "Option/FileName=0", "Option/FileInf=0", "Option/Palette=0", "Option/Dither=0"}));
+    EXPECT_EQ(Marks(), (Lines{"x-", "x-", "x-", "x-", "x--"}));
     EXPECT_EQ(forms.region.size(), 16u);
 }
 
@@ -84,33 +92,32 @@ TEST_F(MainWindowBehaviourTest, OptionValuesSetOneMarkPerGroupConsistentWithTheC
 {
     struct Row {
         const char* value;
-        Lines marks;  // mclor, mf, mo
+        Lines marks;  // mclor, mf, mo, mpal, mdit
     };
     const Row rows[] = {
-        {"0", {"x-", "x-", "x-"}},
-        {"1", {"-x", "-x", "-x"}},
-        {"1 (set by hand)", {"-x", "-x", "-x"}},
-        {"1.4", {"-x", "-x", "-x"}},
+        {"0", {"x-", "x-", "x-", "x-", "x--"}},
+        {"1", {"-x", "-x", "-x", "-x", "-x-"}},
+        {"1 (set by hand)", {"-x", "-x", "-x", "-x", "-x-"}},
+        {"1.4", {"-x", "-x", "-x", "-x", "-x-"}},
+        {"2", {"-x", "x-", "x-", "x-", "--x"}},
         // Names no item: the colour group follows the conversion (any non-zero
-        // number means 16 colours); overwriting and the strip need exactly item 1.
-        {"7", {"-x", "x-", "x-"}},
-        {"-1", {"-x", "x-", "x-"}},
-        {"1.5", {"-x", "x-", "x-"}},
-        {"0.5", {"-x", "x-", "x-"}},
-        {"99999", {"-x", "x-", "x-"}},
-        {"abc", {"x-", "x-", "x-"}},
+        // number means 16 colours); overwriting, the strip and the quality
+        // modes need exactly their item.
+        {"7", {"-x", "x-", "x-", "x-", "x--"}},
+        {"-1", {"-x", "x-", "x-", "x-", "x--"}},
+        {"1.5", {"-x", "x-", "x-", "x-", "--x"}},  // halves go to the even neighbour
+        {"0.5", {"-x", "x-", "x-", "x-", "x--"}},
+        {"99999", {"-x", "x-", "x-", "x-", "x--"}},
+        {"abc", {"x-", "x-", "x-", "x-", "x--"}},
     };
     for (const Row& row : rows) {
         FakeForms rowForms;
         RecordingSettings rowSettings;
-        for (const char* key : {"Transcolor", "FileName", "FileInf"})
-            rowSettings.values[{"Option", key}] = row.value;
+        for (const OptionGroupRow& option : optionGroups)
+            rowSettings.values[{std::string(option.section), std::string(option.key)}] = row.value;
         Form1 form(rowForms, rowSettings, *workspace, standardOutput, [] { return std::string(); });
         form.Load(std::nullopt);
-        Lines marks;
-        for (auto group : {OptionGroup::mclor, OptionGroup::mf, OptionGroup::mo})
-            marks.push_back(std::string(form.Menu().Checked(group, 0) ? "x" : "-") + (form.Menu().Checked(group, 1) ? "x" : "-"));
-        EXPECT_EQ(marks, row.marks) << "value " << row.value;
+        EXPECT_EQ(MarksOf(form.Menu()), row.marks) << "value " << row.value;
         EXPECT_TRUE(rowSettings.writes.empty()) << "a value that is there is not rewritten: " << row.value;
     }
 }
@@ -120,13 +127,14 @@ TEST_F(MainWindowBehaviourTest, OnlyEmptyValuesAreRewrittenAsZero)
     SetOption("Transcolor", "1");
     SetOption("FileName", "");
     Start();
-    EXPECT_EQ(settings.writes, (Lines{"Option/FileName=0", "Option/FileInf=0"}));
-    EXPECT_EQ(Marks(), (Lines{"-x", "x-", "x-"}));
+    EXPECT_EQ(settings.writes, (Lines{"Option/FileName=0", "Option/FileInf=0", "Option/Palette=0", "Option/Dither=0"}));
+    EXPECT_EQ(Marks(), (Lines{"-x", "x-", "x-", "x-", "x--"}));
 }
 
 TEST_F(MainWindowBehaviourTest, MenuTreeHasEveryCaptionSeparatorAndMark)
 {
     SetOption("Transcolor", "1");
+    SetOption("Dither", "2");
     Start();
     forms.menuPicks.push_back(std::nullopt);
     form1->Form1MouseDown(MouseButton::Right);
@@ -135,17 +143,19 @@ TEST_F(MainWindowBehaviourTest, MenuTreeHasEveryCaptionSeparatorAndMark)
     Lines top;
     for (const MenuItem& item : root.children)
         top.push_back(item.name + ":" + item.caption);
-    EXPECT_EQ(top, (Lines{"mcl:減色", "mofn:出力ファイル名", "mol:出力結果", "sep11:-", "mver:バージョン情報", "sep001:-", "mend:終了"}));
+    EXPECT_EQ(top, (Lines{"mcl:減色", "mofn:出力ファイル名", "mol:出力結果", "mpl:パレット", "mdi:ディザ", "sep11:-", "mver:バージョン情報",
+                          "sep001:-", "mend:終了"}));
 
     Lines items;
-    for (std::size_t i = 0; i < 3; ++i)
+    for (std::size_t i = 0; i < 5; ++i)
         for (const MenuItem& item : root.children[i].children)
             items.push_back(item.name + "(" + std::to_string(item.pick->index) + "):" + item.caption + (item.checked ? " checked" : ""));
     EXPECT_EQ(items, (Lines{"mclor(0):256色", "mclor(1):16色 checked", "mf(0):後ろに色数を付加して作成 checked", "mf(1):元のファイルを上書き",
-                            "mo(0):結果を表示しない checked", "mo(1):結果を表示する"}));
-    EXPECT_EQ(root.children[4].pick, (MenuPick{MenuCommand::mver, 0}));
-    EXPECT_EQ(root.children[6].pick, (MenuPick{MenuCommand::mend, 0}));
-    EXPECT_FALSE(root.children[3].pick);
+                            "mo(0):結果を表示しない checked", "mo(1):結果を表示する", "mpal(0):標準 checked", "mpal(1):高画質",
+                            "mdit(0):なし", "mdit(1):誤差拡散", "mdit(2):規則ディザ checked"}));
+    EXPECT_EQ(root.children[6].pick, (MenuPick{MenuCommand::mver, 0}));
+    EXPECT_EQ(root.children[8].pick, (MenuPick{MenuCommand::mend, 0}));
+    EXPECT_FALSE(root.children[5].pick);
 }
 
 TEST_F(MainWindowBehaviourTest, EachButtonDoesItsOwnThing)
@@ -177,14 +187,25 @@ TEST_F(MainWindowBehaviourTest, EachPickMovesTheMarkAndWritesAtOnce)
     menu.Click({OptionGroup::mo, 1});
     EXPECT_EQ(Marks()[2], "-x");
     EXPECT_EQ(settings.writes.back(), "Option/FileInf=1");
+    menu.Click({OptionGroup::mpal, 1});
+    EXPECT_EQ(Marks()[3], "-x");
+    EXPECT_EQ(settings.writes.back(), "Option/Palette=1");
+    menu.Click({OptionGroup::mdit, 2});
+    EXPECT_EQ(Marks()[4], "--x");
+    EXPECT_EQ(settings.writes.back(), "Option/Dither=2");
+    menu.Click({OptionGroup::mdit, 1});
+    EXPECT_EQ(Marks()[4], "-x-");
     menu.Click({OptionGroup::mclor, 1});  // the marked item again writes the same value
     EXPECT_EQ(Marks()[0], "-x");
     menu.Click({OptionGroup::mclor, 0});
     menu.Click({OptionGroup::mf, 0});
     menu.Click({OptionGroup::mo, 0});
-    EXPECT_EQ(Marks(), (Lines{"x-", "x-", "x-"}));
-    EXPECT_EQ(settings.writes, (Lines{"Option/Transcolor=1", "Option/FileName=1", "Option/FileInf=1", "Option/Transcolor=1", "Option/Transcolor=0",
-                                      "Option/FileName=0", "Option/FileInf=0"}));
+    menu.Click({OptionGroup::mpal, 0});
+    menu.Click({OptionGroup::mdit, 0});
+    EXPECT_EQ(Marks(), (Lines{"x-", "x-", "x-", "x-", "x--"}));
+    EXPECT_EQ(settings.writes, (Lines{"Option/Transcolor=1", "Option/FileName=1", "Option/FileInf=1", "Option/Palette=1", "Option/Dither=2",
+                                      "Option/Dither=1", "Option/Transcolor=1", "Option/Transcolor=0", "Option/FileName=0",
+                                      "Option/FileInf=0", "Option/Palette=0", "Option/Dither=0"}));
 }
 
 TEST_F(MainWindowBehaviourTest, ShowingTheLogWaitsForTheNextRunAndHidingItClosesAShownStrip)

@@ -1,7 +1,7 @@
 // The rules by which a row of the option table reads a stored value and a
-// pick, on the rows as they stand and on a row of three items such as a new
-// option may bring (the rows of two items are also held, through start-up and
-// the menu, by MainWindowBehaviourTest).
+// pick, on the rows as they stand: two items each, and the dithering's three
+// (the rows are also held, through start-up and the menu, by
+// MainWindowBehaviourTest).
 #include "core/OptionGroups.h"
 
 #include <gtest/gtest.h>
@@ -11,14 +11,13 @@
 namespace pirokel {
 namespace {
 
-constexpr OptionGroupRow threeItems{OptionGroup::mo, "test", "testMenu", "テスト", "Option", "Test",
-                                    ItemNaming::ExactItemOrFirst, {"一", "二", "三"}, "a group of three items"};
+const OptionGroupRow& threeItems = RowOf(OptionGroup::mdit);
 
 TEST(OptionGroupsTest, StoredValueNamesAnItemByTheRowsRule)
 {
     struct Row {
         const char* value;
-        int colours, naming, three;  // the item named in mclor, in mf, in the row of three
+        int colours, naming, three;  // the item named in mclor, in mf (and mpal), in mdit
     };
     const Row rows[] = {
         {"", 0, 0, 0},
@@ -35,6 +34,8 @@ TEST(OptionGroupsTest, StoredValueNamesAnItemByTheRowsRule)
     for (const Row& row : rows) {
         EXPECT_EQ(ItemNamed(RowOf(OptionGroup::mclor), row.value), row.colours) << '"' << row.value << '"';
         EXPECT_EQ(ItemNamed(RowOf(OptionGroup::mf), row.value), row.naming) << '"' << row.value << '"';
+        // A stray value means the design's palette, never a surprise mode.
+        EXPECT_EQ(ItemNamed(RowOf(OptionGroup::mpal), row.value), row.naming) << '"' << row.value << '"';
         EXPECT_EQ(ItemNamed(threeItems, row.value), row.three) << '"' << row.value << '"';
     }
 }

@@ -53,7 +53,7 @@ TEST_F(ProgramTest, CommandLineRunConvertsTheFilesAndEndsWithoutWritingThePositi
     EXPECT_TRUE(std::filesystem::exists(directory / L"b256.bmp"));
     const std::string settings = SettingsText();
     EXPECT_NE(settings.find("[Option]"), std::string::npos) << settings;
-    for (const char* line : {"Transcolor=0", "FileName=0", "FileInf=0"})
+    for (const char* line : {"Transcolor=0", "FileName=0", "FileInf=0", "Palette=0", "Dither=0"})
         EXPECT_NE(settings.find(line), std::string::npos) << "the first start writes " << line << "\n" << settings;
     EXPECT_EQ(settings.find("[Location]"), std::string::npos) << "a command-line run writes no position\n" << settings;
 }
@@ -118,8 +118,8 @@ TEST_F(ProgramTest, ACopyInAFolderOfAnyNameKeepsToItsOwnSettings)
         const wchar_t* bestFit;  // the folder the code page's nearest characters name; none when nothing fits
     };
     const Row rows[] = {{L"P\u00e9", L"Pe"}, {L"Y\u00a5Z", L"Y\\Z"}, {L"\ud55c\uae00", nullptr}};
-    const std::string overwrite = "[Option]\r\nTranscolor=0\r\nFileName=1\r\nFileInf=0\r\n";
-    const std::string append = "[Option]\r\nTranscolor=0\r\nFileName=0\r\nFileInf=0\r\n";
+    const std::string overwrite = "[Option]\r\nTranscolor=0\r\nFileName=1\r\nFileInf=0\r\nPalette=0\r\nDither=0\r\n";
+    const std::string append = "[Option]\r\nTranscolor=0\r\nFileName=0\r\nFileInf=0\r\nPalette=0\r\nDither=0\r\n";
     for (const Row& row : rows) {
         const std::filesystem::path folder = directory / row.folder;
         const std::string name = folder.string();

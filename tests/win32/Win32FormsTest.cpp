@@ -101,16 +101,17 @@ void PressKeys(HWND window, std::initializer_list<WPARAM> keys)
     }
 }
 
-// The marks of the three option groups as the open menu shows them: "x-" when
-// item 0 carries the check mark, "-x" when item 1 does.
+// The marks of the five option groups as the open menu shows them, one
+// character an item: "x-" when item 0 of two carries the check mark, "--x"
+// when item 2 of three does.
 Lines MenuMarks(HMENU root)
 {
     Lines marks;
-    for (int group = 0; group < 3; ++group) {
+    for (int group = 0; group < 5; ++group) {
         HMENU submenu = GetSubMenu(root, group);
         std::string mark;
-        for (UINT item = 0; item < 2; ++item)
-            mark += (GetMenuState(submenu, item, MF_BYPOSITION) & MF_CHECKED) ? "x" : "-";
+        for (int item = 0; item < GetMenuItemCount(submenu); ++item)
+            mark += (GetMenuState(submenu, static_cast<UINT>(item), MF_BYPOSITION) & MF_CHECKED) ? "x" : "-";
         marks.push_back(mark);
     }
     return marks;
@@ -460,27 +461,40 @@ TEST_F(Win32FormsTest, MenuShowsEveryCaptionAndThePicksMoveTheMarksAndWriteAtOnc
     // 減色 > 16色
     MenuVisit visit = PickWithKeys({VK_DOWN, VK_RIGHT, VK_DOWN, VK_RETURN});
     ASSERT_TRUE(visit.opened);
-    EXPECT_EQ(visit.captions, (std::vector<std::wstring>{L"減色", L"出力ファイル名", L"出力結果", L"", L"バージョン情報", L"", L"終了"}));
-    EXPECT_EQ(visit.marks, (Lines{"x-", "x-", "x-"}));
+    EXPECT_EQ(visit.captions, (std::vector<std::wstring>{L"減色", L"出力ファイル名", L"出力結果", L"パレット", L"ディザ", L"",
+                                                         L"バージョン情報", L"", L"終了"}));
+    EXPECT_EQ(visit.marks, (Lines{"x-", "x-", "x-", "x-", "x--"}));
     EXPECT_EQ(Setting("Option", "Transcolor"), "1");
 
     // 出力ファイル名 > 元のファイルを上書き
     visit = PickWithKeys({VK_DOWN, VK_DOWN, VK_RIGHT, VK_DOWN, VK_RETURN});
-    EXPECT_EQ(visit.marks, (Lines{"-x", "x-", "x-"}));
+    EXPECT_EQ(visit.marks, (Lines{"-x", "x-", "x-", "x-", "x--"}));
     EXPECT_EQ(Setting("Option", "FileName"), "1");
 
     // 出力結果 > 結果を表示する: nothing shows until the next run.
     visit = PickWithKeys({VK_DOWN, VK_DOWN, VK_DOWN, VK_RIGHT, VK_DOWN, VK_RETURN});
-    EXPECT_EQ(visit.marks, (Lines{"-x", "-x", "x-"}));
+    EXPECT_EQ(visit.marks, (Lines{"-x", "-x", "x-", "x-", "x--"}));
     EXPECT_EQ(Setting("Option", "FileInf"), "1");
     EXPECT_EQ(forms.Window(FormId::Form2), nullptr);
 
+    // パレット > 高画質
+    visit = PickWithKeys({VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_RIGHT, VK_DOWN, VK_RETURN});
+    EXPECT_EQ(visit.marks, (Lines{"-x", "-x", "-x", "x-", "x--"}));
+    EXPECT_EQ(Setting("Option", "Palette"), "1");
+
+    // ディザ > 規則ディザ, the third item of its group.
+    visit = PickWithKeys({VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_RIGHT, VK_DOWN, VK_DOWN, VK_RETURN});
+    EXPECT_EQ(visit.marks, (Lines{"-x", "-x", "-x", "-x", "x--"}));
+    EXPECT_EQ(Setting("Option", "Dither"), "2");
+
     // Dismissed with Escape: nothing changes.
     visit = PickWithKeys({VK_ESCAPE});
-    EXPECT_EQ(visit.marks, (Lines{"-x", "-x", "-x"}));
+    EXPECT_EQ(visit.marks, (Lines{"-x", "-x", "-x", "-x", "--x"}));
     EXPECT_EQ(Setting("Option", "Transcolor"), "1");
     EXPECT_EQ(Setting("Option", "FileName"), "1");
     EXPECT_EQ(Setting("Option", "FileInf"), "1");
+    EXPECT_EQ(Setting("Option", "Palette"), "1");
+    EXPECT_EQ(Setting("Option", "Dither"), "2");
 }
 
 TEST_F(Win32FormsTest, PickOfResultHiddenClosesTheShownStrip)
@@ -492,7 +506,7 @@ TEST_F(Win32FormsTest, PickOfResultHiddenClosesTheShownStrip)
 
     // 出力結果 > 結果を表示しない
     const MenuVisit visit = PickWithKeys({VK_DOWN, VK_DOWN, VK_DOWN, VK_RIGHT, VK_RETURN});
-    EXPECT_EQ(visit.marks, (Lines{"x-", "x-", "-x"}));
+    EXPECT_EQ(visit.marks, (Lines{"x-", "x-", "-x", "x-", "x--"}));
     EXPECT_EQ(forms.Window(FormId::Form2), nullptr);
     EXPECT_EQ(Setting("Option", "FileInf"), "0");
 }

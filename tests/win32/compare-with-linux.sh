@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The same conversions with the Windows program under Wine and with the Linux
 # program, in one run each over the same files in the same order (the
-# workspace carries palettes from file to file), for three sets of options.
+# workspace carries palettes from file to file), for the design's three sets of
+# options and for each palette and dithering of the quality modes.
 # Every file left in the two directories, written or not, must be
 # byte-identical, the exit statuses equal, and the log lines the same.
 set -euo pipefail
@@ -26,6 +27,11 @@ declare -A modes=(
   [true-colour-to-256]=$'[Option]\nTranscolor=0\nFileName=0\nFileInf=0\n'
   [true-colour-to-16]=$'[Option]\nTranscolor=1\nFileName=0\nFileInf=0\n'
   [overwrite]=$'[Option]\nTranscolor=0\nFileName=1\nFileInf=0\n'
+  [quality-to-256]=$'[Option]\nTranscolor=0\nFileName=0\nFileInf=0\nPalette=1\nDither=0\n'
+  [quality-diffusion-to-16]=$'[Option]\nTranscolor=1\nFileName=0\nFileInf=0\nPalette=1\nDither=1\n'
+  [quality-ordered-to-256]=$'[Option]\nTranscolor=0\nFileName=0\nFileInf=0\nPalette=1\nDither=2\n'
+  [histogram-diffusion-to-256]=$'[Option]\nTranscolor=0\nFileName=0\nFileInf=0\nPalette=0\nDither=1\n'
+  [histogram-ordered-to-16]=$'[Option]\nTranscolor=1\nFileName=0\nFileInf=0\nPalette=0\nDither=2\n'
 )
 
 # The log without its start and end times; Windows ends its lines with CR LF.
