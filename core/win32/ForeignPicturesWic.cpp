@@ -195,6 +195,33 @@ std::uint8_t RoundedTo8Bits(std::uint32_t channel)
     return static_cast<std::uint8_t>((channel * 255 + 32767) / 65535);
 }
 
+// A GIF frame's indices through its colour table (the transparent index's
+// alpha is 0). An index past the table is damage, as on Linux; the
+// component's converter would take a colour it never set for it.
+Result CopyIndexedRgba(WicPicture& picture, std::vector<std::uint8_t>& rgba)
+{
+    Held<IWICPalette> palette;
+    WICColor colours[256] = {};
+    UINT count = 0;
+    if (FAILED(picture.factory->CreatePalette(palette.Out())) || FAILED(picture.frame->CopyPalette(palette.Get())) ||
+        FAILED(palette->GetColors(256, colours, &count)))
+        return std::unexpected(ConversionError::CorruptPixelData);
+    std::vector<std::uint8_t> indices(std::size_t{picture.frameWidth} * picture.frameHeight);
+    if (FAILED(picture.frame->CopyPixels(nullptr, picture.frameWidth, static_cast<UINT>(indices.size()), indices.data())))
+        return std::unexpected(ConversionError::CorruptPixelData);
+    for (std::size_t pixel = 0; pixel < indices.size(); ++pixel) {
+        if (indices[pixel] >= count)
+            return std::unexpected(ConversionError::CorruptPixelData);
+        const WICColor colour = colours[indices[pixel]];  // 0xAARRGGBB
+        std::uint8_t* target = rgba.data() + pixel * 4;
+        target[0] = static_cast<std::uint8_t>(colour >> 16);
+        target[1] = static_cast<std::uint8_t>(colour >> 8);
+        target[2] = static_cast<std::uint8_t>(colour);
+        target[3] = static_cast<std::uint8_t>(colour >> 24);
+    }
+    return {};
+}
+
 // The first frame as 8-bit RGBA that is not premultiplied, frameWidth * 4
 // bytes a row.
 Result CopyRgba(WicPicture& picture, std::vector<std::uint8_t>& rgba)
@@ -205,6 +232,8 @@ Result CopyRgba(WicPicture& picture, std::vector<std::uint8_t>& rgba)
     WICPixelFormatGUID stored{};
     if (FAILED(picture.frame->GetPixelFormat(&stored)))
         return std::unexpected(ConversionError::UnsupportedHeader);
+    if (picture.shown.format == SourceFormat::Gif && IsEqualGUID(stored, GUID_WICPixelFormat8bppIndexed))
+        return CopyIndexedRgba(picture, rgba);
     for (const WideLayout& layout : wideLayouts) {
         if (!IsEqualGUID(stored, *layout.format))
             continue;

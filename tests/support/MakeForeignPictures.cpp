@@ -91,6 +91,36 @@ Bytes Gif(int left, int top, bool interlaced, GifEnd end = GifEnd::Whole)
     return gif;
 }
 
+// A GIF whose frame names index 3 of a table of 2 colours: written byte by
+// byte (the library's encoder keeps indices within the table), its codes
+// 3 bits wide, a clear code before each pixel so that they stay so.
+Bytes GifWithIndexBeyondItsTable()
+{
+    Bytes gif = {'G', 'I', 'F', '8', '9', 'a', 8, 0, 4, 0, 0x80, 0, 0, 0, 0, 0, 255, 255, 255};
+    Bytes codes;
+    unsigned bits = 0, count = 0;
+    const auto put = [&](unsigned code) {
+        bits |= code << count;
+        for (count += 3; count >= 8; count -= 8, bits >>= 8)
+            codes.push_back(static_cast<std::uint8_t>(bits & 0xff));
+    };
+    for (int pixel = 0; pixel < 8 * 4; ++pixel) {
+        put(4);  // clear
+        put(pixel == 13 ? 3 : static_cast<unsigned>(pixel % 2));
+    }
+    put(5);  // end of information
+    if (count > 0)
+        codes.push_back(static_cast<std::uint8_t>(bits & 0xff));
+    // The frame's descriptor, the code size 2 and the codes in one sub-block.
+    for (const int byte : {0x2C, 0, 0, 0, 0, 8, 0, 4, 0, 0, 2, static_cast<int>(codes.size())})
+        gif.push_back(static_cast<std::uint8_t>(byte));
+    for (const std::uint8_t byte : codes)
+        gif.push_back(byte);
+    gif.push_back(0);
+    gif.push_back(0x3B);
+    return gif;
+}
+
 Bytes Tiff(int channels, int bits, const fs::path& scratch)
 {
     std::vector<std::uint8_t> samples;
@@ -157,6 +187,7 @@ int main(int argc, char** argv)
         {"interlaced-first-frame.gif", Gif(5, 3, true)},
         {"first-frame-past-the-screen.gif", Gif(20, 15, false)},
         {"second-frame-cut-short.gif", Gif(5, 3, false, GifEnd::SecondFrameCut)},
+        {"damaged-index-beyond-the-table.gif", GifWithIndexBeyondItsTable()},
         {"rgb8-strip.tif", Tiff(3, 8, scratch)},
         {"rgba8-strip.tif", Tiff(4, 8, scratch)},
         {"rgb16-strip.tif", Tiff(3, 16, scratch)},

@@ -6,7 +6,8 @@
 # - PNG, GIF and TIFF: one run over all of them in the same order on both
 #   sides (the workspace carries palettes from file to file), for 256 and 16
 #   colours and in overwrite mode; every file left, written or not, must be
-#   byte-identical, the log lines and the exit statuses the same.
+#   byte-identical, the log lines and the exit statuses the same. A damaged
+#   GIF (an index past its colour table) is refused alike.
 # - JPEG: the platform's decoder differs (libjpeg-turbo, the imaging
 #   component), so the bytes may too. Both programs must convert each file
 #   with the same line and the same dimensions (the EXIF orientation applied),
@@ -76,9 +77,10 @@ same_run() {
   diff <(log_lines "$work/$name/linux.log") <(log_lines "$work/$name/windows.log") || fail "$name: the log lines differ"
 }
 
-mapfile -t exact < <(cd "$work/pictures" && ls | grep -iE '\.(png|gif|tiff?)$' | LC_ALL=C sort)
+mapfile -t exact < <(cd "$work/pictures" && ls | grep -iE '\.(png|gif|tiff?)$' | grep -v '^damaged-' | LC_ALL=C sort)
+mapfile -t damaged < <(cd "$work/pictures" && ls | grep '^damaged-' | LC_ALL=C sort)
 mapfile -t jpegs < <(cd "$work/pictures" && ls | grep -iE '\.jpe?g$' | LC_ALL=C sort)
-(( ${#exact[@]} >= 15 && ${#jpegs[@]} >= 2 )) || fail "the picture maker made too few pictures"
+(( ${#exact[@]} >= 15 && ${#jpegs[@]} >= 2 && ${#damaged[@]} >= 1 )) || fail "the picture maker made too few pictures"
 
 declare -A modes=(
   [true-colour-to-256]=$'[Option]\nTranscolor=0\nFileName=0\nFileInf=0\n'
@@ -97,6 +99,15 @@ for mode in "${!modes[@]}"; do
   done
   echo "$mode: ${#exact[@]} PNG, GIF and TIFF pictures, $(cd "$work/$mode/linux" && ls | wc -l) files byte-identical"
 done
+
+# Damaged pictures: refused alike, with the same lines, and nothing written.
+run damaged $'[Option]\nTranscolor=0\nFileName=0\nFileInf=0\n' "${damaged[@]}"
+same_run damaged
+[[ $(cat "$work/damaged/linux.status") == 1 ]] || fail "damaged: exit status $(cat "$work/damaged/linux.status") on Linux"
+refused=$(log_lines "$work/damaged/windows.log" | grep -c 'は対応していない形式です。$' || true)
+(( refused == ${#damaged[@]} )) || fail "damaged: $refused of ${#damaged[@]} refused on Windows"
+diff -r "$work/damaged/linux" "$work/damaged/windows" || fail "damaged: the files differ"
+echo "damaged: ${#damaged[@]} refused alike"
 
 for count in 256 16; do
   name=jpeg-to-$count
