@@ -5,7 +5,8 @@
 # source and puts a file of the output's size in place (build/bench/
 # pirokel_floor); and the 4000 × 3000 photo to 256 colours against the floor.
 # The loops take turns, run after run, with no display, in append mode over
-# the previous run's outputs; the medians are printed, per file for the loops.
+# the previous run's outputs; the medians and quartiles are printed, per file
+# for the loops.
 #
 #   bash bench/process-per-file.sh [-n RUNS] [-b OTHER_BUILD] [BUILD]
 #
@@ -60,11 +61,16 @@ seconds() {  # COMMAND...
 median() {  # SCALE
   sort -g | awk -v scale="$1" '{ v[NR] = $1 } END { printf "%.2f", (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) * 1000 / scale }'
 }
+# The spread of the runs: the lower and upper quartiles (nearest rank).
+spread() {  # SCALE
+  sort -g | awk -v scale="$1" '{ v[NR] = $1 } END { q1 = int((NR + 3) / 4); q3 = NR + 1 - q1;
+    printf "%.2f-%.2f", v[q1] * 1000 / scale, v[q3] * 1000 / scale }'
+}
 
 # NAME SCALE then LABEL COMMAND pairs; the last command is the floor.
 compare() {
   local name=$1 scale=$2; shift 2
-  local -a labels=() commands=() times=() medians=()
+  local -a labels=() commands=() times=() medians=() spreads=()
   while (($#)); do labels+=("$1"); commands+=("$2"); shift 2; done
   local count=${#commands[@]} round i
   for ((round = 0; round <= runs; ++round)); do
@@ -73,10 +79,13 @@ compare() {
       ((round == 0)) || times[i]+="$t"$'\n'
     done
   done
-  for ((i = 0; i < count; ++i)); do medians[i]=$(printf '%s' "${times[i]}" | median "$scale"); done
+  for ((i = 0; i < count; ++i)); do
+    medians[i]=$(printf '%s' "${times[i]}" | median "$scale")
+    spreads[i]=$(printf '%s' "${times[i]}" | spread "$scale")
+  done
   printf '%-28s' "$name"
   for ((i = 0; i < count; ++i)); do
-    printf '  %s %s ms' "${labels[i]}" "${medians[i]}"
+    printf '  %s %s ms [%s]' "${labels[i]}" "${medians[i]}" "${spreads[i]}"
     if ((i < count - 1)); then
       printf ' (%sx, +%s ms)' "$(echo "scale=2; ${medians[i]} / ${medians[count - 1]}" | bc -l)" \
         "$(echo "scale=2; ${medians[i]} - ${medians[count - 1]}" | bc -l)"
@@ -85,7 +94,7 @@ compare() {
   printf '\n'
 }
 
-echo "medians of $runs runs; in brackets the ratio to the floor and the time above it"
+echo "medians of $runs runs, in square brackets their quartiles; in round brackets the ratio to the floor and the time above it"
 before_loop=() before_photo=()
 [[ -n $other ]] && before_loop=(before "loop_program $work/old/pirokel") before_photo=(before "photo_program $work/old/pirokel")
 compare "$files processes, per file" "$files" "${before_loop[@]}" program "loop_program $work/new/pirokel" floor loop_floor

@@ -97,7 +97,7 @@ namespace {
 
 enum class SourceKind { TrueColour, Indexed };
 
-FileResult LoadSource(ConversionWorkspace& workspace, const std::string& path, SourceKind kind)
+FileResult LoadOpenedSource(ConversionWorkspace& workspace, const std::string& path, SourceKind kind)
 {
     auto source = SourceFile::Open(path);
     if (!source)
@@ -105,6 +105,15 @@ FileResult LoadSource(ConversionWorkspace& workspace, const std::string& path, S
     if (const auto& layout = source->Layout(); layout && IsTrueColourBitCount(layout->storedBitCount) != (kind == SourceKind::TrueColour))
         return std::unexpected(ConversionError::UnsupportedHeader);
     return source->Load(workspace);
+}
+
+FileResult LoadSource(ConversionWorkspace& workspace, const std::string& path, SourceKind kind)
+{
+    const FileResult loaded = LoadOpenedSource(workspace, path, kind);
+    // Whatever refused the source, the rows of the file before are not its.
+    if (!loaded)
+        workspace.sourcePixels.Release();
+    return loaded;
 }
 
 }  // namespace

@@ -27,7 +27,9 @@ FileResult CheckSourceLimits(const std::string& path);
 // Loads a true-colour source (16, 24 or 32 bits): headers into infoHeader,
 // pixel rows into sourcePixels, both as the 24-bit file of the same picture
 // would give them. The rows of an uncompressed bottom-up source are, on
-// Linux, a view of the mapped file: see SourceReadWhole.
+// Linux, a view of the mapped file: see SourceReadWhole. A refused source
+// leaves everything but sourcePixels (released) as it was; so does the
+// 8-bit load.
 FileResult LoadTrueColourSource(ConversionWorkspace& workspace, const std::string& path);
 
 // Loads an 8-bit source: headers, the colour table into palette256 (all four

@@ -3,6 +3,7 @@
 
 #include "BitmapRecords.h"
 #include "DecodedRows.h"
+#include "ExifOrientation.h"
 #include "LittleEndian.h"
 
 #include <csetjmp>
@@ -178,38 +179,12 @@ void JpegMessage(j_common_ptr common, int level)
         ++common->err->num_warnings;
 }
 
-// The EXIF orientation (1 to 8) of an APP1 "Exif" marker; 1 when there is none.
+// The EXIF orientation (1 to 8) of the first APP1 "Exif" marker; 1 when there is none.
 int ExifOrientation(const jpeg_saved_marker_ptr markers)
 {
-    for (jpeg_saved_marker_ptr marker = markers; marker != nullptr; marker = marker->next) {
-        if (marker->marker != JPEG_APP0 + 1 || marker->data_length < 14 || std::memcmp(marker->data, "Exif\0\0", 6) != 0)
-            continue;
-        const std::span<const std::uint8_t> tiff(marker->data + 6, marker->data_length - 6);
-        const bool little = tiff[0] == 'I' && tiff[1] == 'I';
-        if (!little && !(tiff[0] == 'M' && tiff[1] == 'M'))
-            return 1;
-        const auto u16 = [&](std::size_t at) -> std::uint32_t {
-            return little ? ReadU16(tiff, at) : static_cast<std::uint32_t>(tiff[at] << 8 | tiff[at + 1]);
-        };
-        const auto u32 = [&](std::size_t at) -> std::uint64_t {
-            return little ? ReadU32(tiff, at) : (std::uint64_t{u16(at)} << 16 | u16(at + 2));
-        };
-        const std::uint64_t directory = u32(4);
-        if (directory + 2 > tiff.size())
-            return 1;
-        const std::uint32_t entries = u16(static_cast<std::size_t>(directory));
-        for (std::uint32_t i = 0; i < entries; ++i) {
-            const std::uint64_t entry = directory + 2 + std::uint64_t{i} * 12;
-            if (entry + 12 > tiff.size())
-                return 1;
-            const auto at = static_cast<std::size_t>(entry);
-            if (u16(at) == 0x0112 && u16(at + 2) == 3) {
-                const std::uint32_t value = u16(at + 8);
-                return value >= 1 && value <= 8 ? static_cast<int>(value) : 1;
-            }
-        }
-        return 1;
-    }
+    for (jpeg_saved_marker_ptr marker = markers; marker != nullptr; marker = marker->next)
+        if (marker->marker == JPEG_APP0 + 1 && marker->data_length >= 14 && std::memcmp(marker->data, "Exif\0\0", 6) == 0)
+            return ExifPayloadOrientation({marker->data, marker->data_length});
     return 1;
 }
 

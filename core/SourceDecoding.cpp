@@ -98,8 +98,12 @@ FileResult DecodePixels(std::span<const std::uint8_t> pixelData, const SourceLay
 FileResult DecodeSource(std::span<const std::uint8_t> source, ConversionWorkspace& workspace)
 {
     const auto layout = DescribeSource(source);
-    if (!layout)
+    if (!layout) {
+        // The rows of the file before are not this source's: a refusal
+        // leaves no pixels, whatever refused it.
+        workspace.sourcePixels.Release();
         return std::unexpected(layout.error());
+    }
     // Nothing of the workspace but the pixel buffer changes before the whole
     // source has been decoded, so a refused source leaves the palettes as they were.
     const auto pixelData = source.subspan(static_cast<std::size_t>(layout->pixelOffset), static_cast<std::size_t>(layout->pixelDataBytes));

@@ -188,6 +188,9 @@ FileResult SourceFile::LoadPixels(const SourceLayout& layout, PixelBuffer& pixel
 FileResult SourceFile::Load(ConversionWorkspace& workspace)
 {
     const FileResult loaded = LoadFromTheOpenFile(workspace);
+    // Whatever refused the source, the rows of the file before are not its.
+    if (!loaded)
+        workspace.sourcePixels.Release();
     // Held no longer than the load (a mapping keeps what it needs): the
     // output may replace this very file, which Windows does not rename over
     // while it is open.
@@ -208,10 +211,8 @@ FileResult SourceFile::LoadFromTheOpenFile(ConversionWorkspace& workspace)
 
     // Nothing of the workspace but the pixel buffer changes before the whole
     // source has been read, so a refused file leaves the palettes as they were.
-    if (auto read = LoadPixels(layout, workspace.sourcePixels); !read) {
-        workspace.sourcePixels.Release();
+    if (auto read = LoadPixels(layout, workspace.sourcePixels); !read)
         return read;
-    }
     workspace.infoHeader = layout.infoHeader;
     DecodeColourTable(table, layout, workspace.palette256);
     return {};

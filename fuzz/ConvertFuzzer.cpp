@@ -67,6 +67,8 @@ public:
         m_workspace->palette256 = {};
         m_workspace->palette16 = {};
         m_workspace->palette256[255] = {1, 2, 3, 4};
+        // The rows of a file before, which a refusal must not leave behind.
+        m_workspace->sourcePixels.AssignZeroed(3);
 
         const auto description = DescribeSource(drop.source);
         const FileResult decoded = DecodeSource(drop.source, *m_workspace);

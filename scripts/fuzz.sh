@@ -35,9 +35,10 @@ else
     [[ -d "$suite/$folder" ]] && seeds+=("$suite/$folder")
   done
 fi
-# Each input is written as a file and converted beside it: in memory where
-# /dev/shm allows (twice the speed), in one directory removed at the end, so
-# that what a worker ended by a timeout leaves behind goes too.
+# The target converts each input in memory; the workers' files (the fork
+# mode's corpus copies and logs) go to memory where /dev/shm allows, in one
+# directory removed at the end, so that what a worker ended by a timeout
+# leaves behind goes too.
 scratch=$(mktemp -d "$( [[ -d /dev/shm ]] && echo /dev/shm || echo "$PWD/$build")/pirokel-fuzz-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 # Inputs up to 4096 bytes keep the runs fast (a whole picture is reduced for

@@ -1,14 +1,18 @@
 // The other formats in the Windows program, decoded by the Windows Imaging
 // Component from the bytes in memory: the first frame, converted to 8-bit
-// RGBA that is not premultiplied, then composited over white as on Linux. A
-// JPEG's EXIF orientation is read from its metadata and applied; a GIF's
-// first frame is placed on its logical screen.
+// RGBA that is not premultiplied (16-bit channels rounded), then composited
+// over white as on Linux. A JPEG's EXIF orientation is read from its
+// segments and applied; a GIF's first frame (the component is given no more
+// of the file) is placed on its logical screen.
 #include "core/DecodedRows.h"
+#include "core/ExifOrientation.h"
 #include "core/ForeignPictures.h"
 
 #include <windows.h>
 #include <wincodec.h>
 
+#include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace pirokel {
@@ -82,10 +86,60 @@ struct WicPicture {
     int orientation = 1;
     UINT left = 0;  // a GIF frame's place on its screen
     UINT top = 0;
+    std::vector<std::uint8_t> firstFrameOnly;  // a GIF's bytes the stream reads, when cut
 };
+
+// A GIF's bytes up to the end of its first frame, then the trailer. Wine's
+// component reads every frame before it gives the first and refuses the file
+// for damage in any of them; the picture is the first frame alone, as on
+// Linux, whose library reads no further. Empty when the blocks before the
+// first frame's end run past the bytes: the component then gets the file as
+// it is and finds what is wrong with it.
+std::vector<std::uint8_t> GifUpToFirstFrame(std::span<const std::uint8_t> gif)
+{
+    const auto tableBytes = [](std::uint8_t flags) -> std::size_t { return (flags & 0x80) != 0 ? std::size_t{3} << ((flags & 7) + 1) : 0; };
+    // Data sub-blocks: a length byte and that many bytes each, the last of length 0.
+    const auto pastSubBlocks = [&](std::size_t at) -> std::optional<std::size_t> {
+        while (at < gif.size()) {
+            const std::size_t length = gif[at++];
+            if (length == 0)
+                return at;
+            at += length;
+        }
+        return std::nullopt;
+    };
+    if (gif.size() < 13)
+        return {};
+    std::size_t at = 13 + tableBytes(gif[10]);  // the header, the screen and its colour table
+    while (at + 1 < gif.size()) {
+        if (gif[at] == 0x21) {  // an extension: its label, then sub-blocks
+            const auto end = pastSubBlocks(at + 2);
+            if (!end)
+                return {};
+            at = *end;
+        } else if (gif[at] == 0x2C) {  // the frame: 10 bytes, its colour table, the code size, sub-blocks
+            if (at + 10 > gif.size())
+                return {};
+            const auto end = pastSubBlocks(at + 10 + tableBytes(gif[at + 9]) + 1);
+            if (!end)
+                return {};
+            std::vector<std::uint8_t> bytes(gif.begin(), gif.begin() + static_cast<std::ptrdiff_t>(*end));
+            bytes.push_back(0x3B);
+            return bytes;
+        } else {
+            return {};
+        }
+    }
+    return {};
+}
 
 Result Open(std::span<const std::uint8_t> bytes, SourceFormat format, WicPicture& picture)
 {
+    if (format == SourceFormat::Gif) {
+        picture.firstFrameOnly = GifUpToFirstFrame(bytes);
+        if (!picture.firstFrameOnly.empty())
+            bytes = picture.firstFrameOnly;
+    }
     if (bytes.size() > 0xffffffffu)
         return std::unexpected(ConversionError::TooLarge);
     if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(picture.factory.Out()))) ||
@@ -100,15 +154,14 @@ Result Open(std::span<const std::uint8_t> bytes, SourceFormat format, WicPicture
 
     std::uint64_t width = picture.frameWidth;
     std::uint64_t height = picture.frameHeight;
-    Held<IWICMetadataQueryReader> metadata;
-    picture.frame->GetMetadataQueryReader(metadata.Out());  // none for a format without metadata
     if (format == SourceFormat::Jpeg) {
-        picture.orientation = static_cast<int>(MetadataNumber(metadata.Get(), L"/app1/ifd/{ushort=274}", 1));
-        if (picture.orientation < 1 || picture.orientation > 8)
-            picture.orientation = 1;
+        // From the file's own segments: Wine's component gives no metadata of a JPEG.
+        picture.orientation = JpegExifOrientation(bytes);
         if (picture.orientation >= 5)
             std::swap(width, height);
     } else if (format == SourceFormat::Gif) {
+        Held<IWICMetadataQueryReader> metadata;
+        picture.frame->GetMetadataQueryReader(metadata.Out());
         Held<IWICMetadataQueryReader> screen;
         if (SUCCEEDED(picture.decoder->GetMetadataQueryReader(screen.Out()))) {
             width = MetadataNumber(screen.Get(), L"/logscrdesc/Width", picture.frameWidth);
@@ -120,6 +173,96 @@ Result Open(std::span<const std::uint8_t> bytes, SourceFormat format, WicPicture
     if (const Result checked = CheckDimensions(width, height); !checked)
         return checked;
     picture.shown = {format, static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)};
+    return {};
+}
+
+// The frame's formats of 16 bits a channel, which are read as they are
+// stored and rounded here: the converter to 8 bits a channel cuts the low
+// byte off (Wine's), where the Linux decoders round.
+struct WideLayout {
+    const GUID* format;
+    int channels;
+    bool blueFirst;
+};
+constexpr WideLayout wideLayouts[] = {
+    {&GUID_WICPixelFormat48bppRGB, 3, false},  {&GUID_WICPixelFormat48bppBGR, 3, true},
+    {&GUID_WICPixelFormat64bppRGBA, 4, false}, {&GUID_WICPixelFormat64bppBGRA, 4, true},
+    {&GUID_WICPixelFormat16bppGray, 1, false},
+};
+
+std::uint8_t RoundedTo8Bits(std::uint32_t channel)
+{
+    return static_cast<std::uint8_t>((channel * 255 + 32767) / 65535);
+}
+
+// A GIF frame's indices through its colour table (the transparent index's
+// alpha is 0). An index past the table is damage, as on Linux; the
+// component's converter would take a colour it never set for it.
+Result CopyIndexedRgba(WicPicture& picture, std::vector<std::uint8_t>& rgba)
+{
+    Held<IWICPalette> palette;
+    WICColor colours[256] = {};
+    UINT count = 0;
+    if (FAILED(picture.factory->CreatePalette(palette.Out())) || FAILED(picture.frame->CopyPalette(palette.Get())) ||
+        FAILED(palette->GetColors(256, colours, &count)))
+        return std::unexpected(ConversionError::CorruptPixelData);
+    std::vector<std::uint8_t> indices(std::size_t{picture.frameWidth} * picture.frameHeight);
+    if (FAILED(picture.frame->CopyPixels(nullptr, picture.frameWidth, static_cast<UINT>(indices.size()), indices.data())))
+        return std::unexpected(ConversionError::CorruptPixelData);
+    for (std::size_t pixel = 0; pixel < indices.size(); ++pixel) {
+        if (indices[pixel] >= count)
+            return std::unexpected(ConversionError::CorruptPixelData);
+        const WICColor colour = colours[indices[pixel]];  // 0xAARRGGBB
+        std::uint8_t* target = rgba.data() + pixel * 4;
+        target[0] = static_cast<std::uint8_t>(colour >> 16);
+        target[1] = static_cast<std::uint8_t>(colour >> 8);
+        target[2] = static_cast<std::uint8_t>(colour);
+        target[3] = static_cast<std::uint8_t>(colour >> 24);
+    }
+    return {};
+}
+
+// The first frame as 8-bit RGBA that is not premultiplied, frameWidth * 4
+// bytes a row.
+Result CopyRgba(WicPicture& picture, std::vector<std::uint8_t>& rgba)
+{
+    const std::size_t frameWidth = picture.frameWidth;
+    const std::size_t frameHeight = picture.frameHeight;
+    rgba.resize(frameWidth * 4 * frameHeight);
+    WICPixelFormatGUID stored{};
+    if (FAILED(picture.frame->GetPixelFormat(&stored)))
+        return std::unexpected(ConversionError::UnsupportedHeader);
+    if (picture.shown.format == SourceFormat::Gif && IsEqualGUID(stored, GUID_WICPixelFormat8bppIndexed))
+        return CopyIndexedRgba(picture, rgba);
+    for (const WideLayout& layout : wideLayouts) {
+        if (!IsEqualGUID(stored, *layout.format))
+            continue;
+        const std::size_t stride = frameWidth * static_cast<std::size_t>(layout.channels) * 2;
+        std::vector<std::uint8_t> wide(stride * frameHeight);
+        if (FAILED(picture.frame->CopyPixels(nullptr, static_cast<UINT>(stride), static_cast<UINT>(wide.size()), wide.data())))
+            return std::unexpected(ConversionError::CorruptPixelData);
+        const auto channels = static_cast<std::size_t>(layout.channels);
+        for (std::size_t pixel = 0; pixel < frameWidth * frameHeight; ++pixel) {
+            std::uint8_t value[4] = {0, 0, 0, 255};
+            for (std::size_t c = 0; c < channels; ++c) {
+                const std::uint8_t* sample = wide.data() + (pixel * channels + c) * 2;  // little-endian
+                value[c] = RoundedTo8Bits(sample[0] | static_cast<std::uint32_t>(sample[1]) << 8);
+            }
+            if (channels == 1)
+                value[1] = value[2] = value[0];
+            else if (layout.blueFirst)
+                std::swap(value[0], value[2]);
+            std::copy(value, value + 4, rgba.data() + pixel * 4);
+        }
+        return {};
+    }
+    Held<IWICFormatConverter> converter;
+    if (FAILED(picture.factory->CreateFormatConverter(converter.Out())) ||
+        FAILED(converter->Initialize(picture.frame.Get(), GUID_WICPixelFormat32bppRGBA, WICBitmapDitherTypeNone, nullptr, 0.0,
+                                     WICBitmapPaletteTypeCustom)))
+        return std::unexpected(ConversionError::UnsupportedHeader);
+    if (FAILED(converter->CopyPixels(nullptr, static_cast<UINT>(frameWidth * 4), static_cast<UINT>(rgba.size()), rgba.data())))
+        return std::unexpected(ConversionError::CorruptPixelData);
     return {};
 }
 
@@ -139,17 +282,11 @@ std::expected<void, ConversionError> DecodeForeignPicture(std::span<const std::u
     WicPicture picture;
     if (const Result opened = Open(source, format, picture); !opened)
         return opened;
-    Held<IWICFormatConverter> converter;
-    if (FAILED(picture.factory->CreateFormatConverter(converter.Out())) ||
-        FAILED(converter->Initialize(picture.frame.Get(), GUID_WICPixelFormat32bppRGBA, WICBitmapDitherTypeNone, nullptr, 0.0,
-                                     WICBitmapPaletteTypeCustom)))
-        return std::unexpected(ConversionError::UnsupportedHeader);
-
+    std::vector<std::uint8_t> rgba;
+    if (const Result copied = CopyRgba(picture, rgba); !copied)
+        return copied;
     const std::size_t frameWidth = picture.frameWidth;
     const std::size_t frameHeight = picture.frameHeight;
-    std::vector<std::uint8_t> rgba(frameWidth * 4 * frameHeight);
-    if (FAILED(converter->CopyPixels(nullptr, static_cast<UINT>(frameWidth * 4), static_cast<UINT>(rgba.size()), rgba.data())))
-        return std::unexpected(ConversionError::CorruptPixelData);
 
     PixelBuffer pixels;
     TrueColourRows rows(pixels, picture.shown.width, picture.shown.height);

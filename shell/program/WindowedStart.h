@@ -1,7 +1,9 @@
 // What the program hands to the forms module when it shows its windows: the
 // module (shell/qt, pirokel-forms.so) holds the toolkit, so that a run that
 // shows no window loads none of it. The program and the module are built
-// from the same sources by the same compiler and pass C++ types.
+// from the same sources by the same compiler and pass C++ types; they share
+// the system's C++ library (the program is not linked with a copy of its
+// own), so that the memory and the code behind these types are one library's.
 #pragma once
 
 #include "RunOptions.h"

@@ -355,6 +355,9 @@ std::vector<MalformedRow> MalformedRows()
         {"run-length picture 393216 wide", Patched(rle, 18, 393216), ConversionError::TooLarge, "found-run-length-width-393216"},
         {"V5 header, negative width", Patched(Rebuilt(good, 124, 0, RowOrder::BottomUp, 0), 18, 0xFF000005), ConversionError::BadDimensions,
          "found-v5-negative-width"},
+        // Refused by its header while the workspace held the rows of the file before.
+        {"24 bits, run-length compression, after a decoded file", Patched(good, 30, 1), ConversionError::UnsupportedCompression,
+         "found-24-bit-run-length-refused-after-a-decoded-file"},
     };
 }
 
@@ -372,6 +375,8 @@ TEST_F(SourceVariants, MalformedSourcesAreRefusedWithTheirReason)
         auto w = NewWorkspace();
         w->palette256[1] = Quad(9, 8, 7, 6);
         w->palette16[1] = Quad(5, 4, 3, 2);
+        // The rows of the file before: a refusal leaves no pixels behind.
+        w->sourcePixels.AssignZeroed(3);
         const std::string path = (directory / "bad.bmp").string();
         WriteFile(path, row.bytes);
         const FileResult loaded = LoadByBitCount(*w, path, row.bytes);
@@ -379,7 +384,13 @@ TEST_F(SourceVariants, MalformedSourcesAreRefusedWithTheirReason)
         EXPECT_EQ(loaded.error(), row.error) << ErrorReason(loaded.error());
         EXPECT_EQ(w->palette256[1], Quad(9, 8, 7, 6));
         EXPECT_EQ(w->palette16[1], Quad(5, 4, 3, 2));
+        EXPECT_TRUE(w->sourcePixels.empty()) << "the rows of the file before stayed";
         EXPECT_EQ(ReadFile(path), row.bytes);
+        w->sourcePixels.AssignZeroed(3);
+        const FileResult decoded = DecodeSource(row.bytes, *w);
+        ASSERT_FALSE(decoded) << "decoded in memory";
+        EXPECT_EQ(decoded.error(), row.error) << "decoded in memory";
+        EXPECT_TRUE(w->sourcePixels.empty()) << "the rows of the file before stayed (decoded in memory)";
         // Everything but damaged pixel data shows in the headers alone.
         const bool inThePixels = row.error == ConversionError::CorruptPixelData ||
                                  (row.error == ConversionError::TruncatedPixels && row.bytes[30] == 1);

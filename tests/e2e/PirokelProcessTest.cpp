@@ -1,22 +1,26 @@
 // build/pirokel run as its own process, without a display, on files in a
 // temporary directory: what it writes, what it prints and how it exits.
 #include "tests/support/BmpBuilder.h"
+#include "tests/support/PictureEncoders.h"
 #include "tests/support/Sanitizers.h"
 #include "tests/support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstring>
+#include <chrono>
 #include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
+#include <thread>
 #include <utility>
 
 extern char** environ;
@@ -628,6 +632,81 @@ TEST_F(PirokelProcessTest, ARunThatShowsNoWindowLoadsNoWindowLibrary)
             for (const char* decoderLibrary : {"pirokel-pictures", "libpng", "libjpeg", "libtiff", "libgif", "libwebp"})
                 EXPECT_FALSE(library.starts_with(decoderLibrary)) << row.name << " loads " << library;
     }
+}
+
+// An X server of the test's own (Xvfb) on a display number nothing serves,
+// ended with the test.
+class VirtualDisplay {
+public:
+    VirtualDisplay()
+        : m_name(DeadDisplay())
+    {
+        std::vector<std::string> argv{"Xvfb", m_name, "-nolisten", "tcp", "-screen", "0", "640x480x24"};
+        std::vector<char*> pointers;
+        for (std::string& argument : argv)
+            pointers.push_back(argument.data());
+        pointers.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        if (posix_spawnp(&m_server, "Xvfb", &actions, nullptr, pointers.data(), environ) != 0)
+            m_server = 0;
+        posix_spawn_file_actions_destroy(&actions);
+        const fs::path socket = "/tmp/.X11-unix/X" + m_name.substr(1);
+        for (int wait = 0; m_server != 0 && wait < 100 && !fs::exists(socket); ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        m_ready = m_server != 0 && fs::exists(socket);
+    }
+    ~VirtualDisplay()
+    {
+        if (m_server != 0) {
+            kill(m_server, SIGTERM);
+            waitpid(m_server, nullptr, 0);
+        }
+    }
+    VirtualDisplay(const VirtualDisplay&) = delete;
+    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+
+    bool Ready() const { return m_ready; }
+    const std::string& Name() const { return m_name; }
+
+private:
+    std::string m_name;
+    pid_t m_server = 0;
+    bool m_ready = false;
+};
+
+// Where a display is, a run with paths shows its window: the forms module
+// converts, the pictures module decodes a PNG for it, and the lines come out
+// as in a run without a window. The program and both modules share the one
+// C++ library of the system, which the program loads itself.
+TEST_F(PirokelProcessTest, AWindowedRunWithPathsConvertsAndPrintsItsLines)
+{
+    if (std::system("command -v Xvfb > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "Xvfb is not installed (scripts/install-test-deps.sh installs xvfb)";
+    VirtualDisplay display;
+    ASSERT_TRUE(display.Ready()) << "Xvfb did not start on " << display.Name();
+    std::vector<std::uint8_t> samples;
+    for (int i = 0; i < 6 * 4 * 3; ++i)
+        samples.push_back(static_cast<std::uint8_t>(i * 37));
+    test::WriteFile(pictures / "drawing.png", test::PngBytes({6, 4, 2, 8, false, {}, {}}, samples));
+    const std::string photo = WritePhoto("photo.bmp");
+    // The forms module beside the program, as in the build tree.
+    fs::copy_file(PIROKEL_FORMS_MODULE, programDirectory / "pirokel-forms.so");
+    Launch launch;
+    launch.environment = {"DISPLAY=" + display.Name(), "LD_DEBUG=libs"};
+    const Finished finished = RunProgram(program, {photo, (pictures / "drawing.png").string()}, directory.path(), launch);
+    EXPECT_EQ(finished.exitStatus, 0) << finished.standardError.substr(0, 2000);
+    EXPECT_EQ(FileLines(finished.standardOutput),
+              (std::vector<std::string>{"photo.bmp(Full)->photo256.bmp(256)", "drawing.png(Full)->drawing256.bmp(256)"}));
+    EXPECT_EQ(BitCountOf(pictures / "photo256.bmp"), 8);
+    EXPECT_EQ(BitCountOf(pictures / "drawing256.bmp"), 8);
+    const std::set<std::string> loaded = LoadedLibraries(finished.standardError);
+    EXPECT_TRUE(loaded.contains("pirokel-forms.so")) << "the window was not shown";
+    EXPECT_TRUE(loaded.contains("pirokel-pictures.so"));
+    // The loader initialises what the program itself needs before it hands it control.
+    const std::string beforeMain = finished.standardError.substr(0, finished.standardError.find("transferring control: "));
+    EXPECT_TRUE(LoadedLibraries(beforeMain).contains("libstdc++.so.6")) << "the program does not use the shared C++ library of its modules";
 }
 
 }  // namespace
