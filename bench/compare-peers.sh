@@ -99,7 +99,7 @@ eight=$((54 + 1024 + 4000 * 3000))
 four=$((54 + 64 + 2000 * 3000))
 smallEight=$((54 + 1024 + 128 * 128))
 floorSmall=()
-for source in "${small[@]}"; do floorSmall+=("$source" "${source%.bmp}256.bmp"); done
+for source in "${small[@]}"; do floorSmall+=("$source" "${source%.bmp}-floor256.bmp"); done
 
 # NAME PROGRAM (new256 or new16) PATHS FLOOR_OR_PEER_LABEL FLOOR_OR_PEER_COMMAND
 row() {
@@ -110,9 +110,9 @@ row() {
 
 photo=$pictures/photo.bmp colours=$pictures/colours200.bmp indexed=$pictures/indexed.bmp
 echo "medians of $runs runs; each row's commands take turns; in brackets the ratio to the row's last command"
-row "photo -> 256" new256 "$photo" floor "$floor $eight $photo ${photo%.bmp}256.bmp"
-row "photo -> 16" new16 "$photo" floor "$floor $four $photo ${photo%.bmp}16.bmp"
-row "200 colours -> 256" new256 "$colours" floor "$floor $eight $colours ${colours%.bmp}256.bmp"
-row "8-bit -> 16" new16 "$indexed" floor "$floor $four $indexed ${indexed%.bmp}16.bmp"
+row "photo -> 256" new256 "$photo" floor "$floor $eight $photo ${photo%.bmp}-floor256.bmp"
+row "photo -> 16" new16 "$photo" floor "$floor $four $photo ${photo%.bmp}-floor16.bmp"
+row "200 colours -> 256" new256 "$colours" floor "$floor $eight $colours ${colours%.bmp}-floor256.bmp"
+row "8-bit -> 16" new16 "$indexed" floor "$floor $four $indexed ${indexed%.bmp}-floor16.bmp"
 row "1000 small -> 256" new256 "${small[*]}" floor "$floor $smallEight ${floorSmall[*]}"
 row "1000 small -> 256" new256 "${small[*]}" pillow "/usr/bin/python3 $work/pillow.py ${small[*]}"

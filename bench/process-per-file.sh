@@ -47,10 +47,10 @@ loop_program() {  # PROGRAM
   for source in "${small[@]}"; do "$1" "$source" > /dev/null; done
 }
 loop_floor() {
-  for source in "${small[@]}"; do "$floor" $((54 + 1024 + 128 * 128)) "$source" "${source%.bmp}256.bmp"; done
+  for source in "${small[@]}"; do "$floor" $((54 + 1024 + 128 * 128)) "$source" "${source%.bmp}-floor256.bmp"; done
 }
 photo_program() { "$1" "$photo" > /dev/null; }
-photo_floor() { "$floor" $((54 + 1024 + 4000 * 3000)) "$photo" "${photo%.bmp}256.bmp"; }
+photo_floor() { "$floor" $((54 + 1024 + 4000 * 3000)) "$photo" "${photo%.bmp}-floor256.bmp"; }
 
 seconds() {  # COMMAND...
   local start=$EPOCHREALTIME

@@ -27,6 +27,17 @@ bool RunPaths::Names(const std::string& path) const
     return identity && m_files.contains(*identity);
 }
 
+namespace {
+
+bool StartsWithBitmapSignature(const std::string& path)
+{
+    auto file = InputFile::Open(path);
+    std::array<std::uint8_t, 2> signature{};
+    return file && file->ReadAt(0, signature) && signature == std::array<std::uint8_t, 2>{'B', 'M'};
+}
+
+}  // namespace
+
 bool MayWriteAtOutputName(const std::string& outputPath, const RunPaths& runPaths)
 {
     // Only a regular file is judged here. A link is replaced, not written
@@ -37,9 +48,9 @@ bool MayWriteAtOutputName(const std::string& outputPath, const RunPaths& runPath
         return true;
     if (runPaths.Names(outputPath))
         return false;
-    auto file = InputFile::Open(outputPath);
-    std::array<std::uint8_t, 2> signature{};
-    if (!file || !file->ReadAt(0, signature) || signature != std::array<std::uint8_t, 2>{'B', 'M'})
+    // One descriptor at a time: the check must not need more than the
+    // conversion itself when descriptors are scarce.
+    if (!StartsWithBitmapSignature(outputPath))
         return false;
     const auto existing = SourceFile::Open(outputPath);
     const int outputBits = outputPath.ends_with("256.bmp") ? 8 : 4;
