@@ -6,6 +6,7 @@
 #include "ExifOrientation.h"
 #include "LittleEndian.h"
 
+#include <new>
 #include <csetjmp>
 #include <cstdarg>
 #include <cstdio>
@@ -666,12 +667,24 @@ std::expected<void, ConversionError> DecodeWithLibraries(std::span<const std::ui
 }  // namespace pirokel
 
 // The module's entries, which ForeignPicturesModule.cpp looks up by these names.
-extern "C" __attribute__((visibility("default"))) void pirokel_describe_foreign(pirokel::ForeignDescribeCall& call)
+// No exception leaves the module: the program may run a C++ library of its
+// own, whose unwinding does not pass through the module's frames. Too little
+// memory for a picture is that picture's failure, as in the program.
+extern "C" __attribute__((visibility("default"))) void pirokel_describe_foreign(pirokel::ForeignDescribeCall& call) noexcept
 {
-    call.result = pirokel::DescribeWithLibraries(call.source, call.format);
+    try {
+        call.result = pirokel::DescribeWithLibraries(call.source, call.format);
+    } catch (const std::bad_alloc&) {
+        call.result = std::unexpected(pirokel::ConversionError::OutOfMemory);
+    }
 }
 
-extern "C" __attribute__((visibility("default"))) void pirokel_decode_foreign(pirokel::ForeignDecodeCall& call)
+extern "C" __attribute__((visibility("default"))) void pirokel_decode_foreign(pirokel::ForeignDecodeCall& call) noexcept
 {
-    call.result = pirokel::DecodeWithLibraries(call.source, call.format, *call.workspace);
+    try {
+        call.result = pirokel::DecodeWithLibraries(call.source, call.format, *call.workspace);
+    } catch (const std::bad_alloc&) {
+        call.workspace->sourcePixels.Release();
+        call.result = std::unexpected(pirokel::ConversionError::OutOfMemory);
+    }
 }

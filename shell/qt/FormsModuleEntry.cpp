@@ -34,7 +34,8 @@ void KeepSevereMessages(QtMsgType type, const QMessageLogContext&, const QString
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) int pirokel_windowed_start(const pirokel::WindowedStart& start)
+// The program may run a C++ library of its own: no exception leaves the module.
+extern "C" __attribute__((visibility("default"))) int pirokel_windowed_start(const pirokel::WindowedStart& start) noexcept
 {
     using namespace pirokel;
     const std::optional<std::vector<std::string>>& commandLinePaths = start.commandLinePaths;

@@ -678,8 +678,8 @@ private:
 
 // Where a display is, a run with paths shows its window: the forms module
 // converts, the pictures module decodes a PNG for it, and the lines come out
-// as in a run without a window. The program and both modules share the one
-// C++ library of the system, which the program loads itself.
+// as in a run without a window. The program has a C++ library of its own
+// linked in; the shared one is the modules', loaded with them.
 TEST_F(PirokelProcessTest, AWindowedRunWithPathsConvertsAndPrintsItsLines)
 {
     if (std::system("command -v Xvfb > /dev/null 2>&1") != 0)
@@ -706,7 +706,8 @@ TEST_F(PirokelProcessTest, AWindowedRunWithPathsConvertsAndPrintsItsLines)
     EXPECT_TRUE(loaded.contains("pirokel-pictures.so"));
     // The loader initialises what the program itself needs before it hands it control.
     const std::string beforeMain = finished.standardError.substr(0, finished.standardError.find("transferring control: "));
-    EXPECT_TRUE(LoadedLibraries(beforeMain).contains("libstdc++.so.6")) << "the program does not use the shared C++ library of its modules";
+    EXPECT_FALSE(LoadedLibraries(beforeMain).contains("libstdc++.so.6")) << "the program loads the shared C++ library at its start";
+    EXPECT_TRUE(loaded.contains("libstdc++.so.6")) << "the forms module runs without the shared C++ library";
 }
 
 }  // namespace
