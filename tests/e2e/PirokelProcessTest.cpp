@@ -706,7 +706,9 @@ TEST_F(PirokelProcessTest, AWindowedRunWithPathsConvertsAndPrintsItsLines)
     EXPECT_TRUE(loaded.contains("pirokel-pictures.so"));
     // The loader initialises what the program itself needs before it hands it control.
     const std::string beforeMain = finished.standardError.substr(0, finished.standardError.find("transferring control: "));
+#ifndef __SANITIZE_ADDRESS__  // a sanitized program keeps the shared library, whose allocations the sanitizer sees
     EXPECT_FALSE(LoadedLibraries(beforeMain).contains("libstdc++.so.6")) << "the program loads the shared C++ library at its start";
+#endif
     EXPECT_TRUE(loaded.contains("libstdc++.so.6")) << "the forms module runs without the shared C++ library";
 }
 
