@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <vector>
 
 namespace pirokel {
@@ -86,7 +87,7 @@ private:
                 target[c] = std::clamp(channel[c] * unit + current[here + static_cast<std::int64_t>(c)], 0, 255 * unit);
                 level[c] = static_cast<std::uint8_t>((target[c] + unit / 2) / unit);
             }
-            const int entry = m_nearest.Entry({level[0], level[1], level[2]});
+            const int entry = m_nearest.Entry({level[0], level[1], level[2]}, *m_recent);
             indices[x] = static_cast<std::uint8_t>(entry);
             const Colour& chosen = m_lookup.ColourOf(entry);
             const std::array<std::int32_t, 3> got{chosen.blue, chosen.green, chosen.red};
@@ -104,6 +105,7 @@ private:
     const SourceColours& m_source;
     const PaletteLookup& m_lookup;
     CellNearest m_nearest;
+    std::unique_ptr<RecentColours> m_recent = std::make_unique<RecentColours>();
     std::size_t m_columns;
     // Errors reaching the current and the next row, three channels a pixel,
     // with a pixel of margin on each side.

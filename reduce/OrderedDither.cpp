@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace pirokel {
@@ -74,6 +75,7 @@ void MapWithOrderedDither(ConversionWorkspace& workspace, ReductionForm form, Wo
     CellNearest nearest(lookup);
     ForEachRowBand(workers, height, RowBandCount(workers, width, height), [&](const RowBand& band) {
         std::vector<std::uint8_t> indices(static_cast<std::size_t>(width));
+        auto recent = std::make_unique<RecentColours>();
         for (std::int64_t y = band.firstRow; y < band.endRow; ++y) {
             const std::uint8_t* row = source.Row(y);
             const auto& thresholds = bayer[static_cast<std::size_t>(y & 7)];
@@ -84,12 +86,12 @@ void MapWithOrderedDither(ConversionWorkspace& workspace, ReductionForm form, Wo
                     indices[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(exact);
                     continue;
                 }
-                const int base = nearest.Entry(colour);
+                const int base = nearest.Entry(colour, *recent);
                 // From -1/3 to +1/3 of the spacing, in 64 steps.
                 const std::int32_t offset = (2 * thresholds[static_cast<std::size_t>(x & 7)] - 63) * spacing[static_cast<std::size_t>(base)] / 192;
                 auto move = [&](std::uint8_t channel) { return static_cast<std::uint8_t>(std::clamp(channel + offset, 0, 255)); };
                 indices[static_cast<std::size_t>(x)] =
-                    static_cast<std::uint8_t>(nearest.Entry({move(colour.blue), move(colour.green), move(colour.red)}));
+                    static_cast<std::uint8_t>(nearest.Entry({move(colour.blue), move(colour.green), move(colour.red)}, *recent));
             }
             StoreIndexRow(output + y * outputStride, outputStride, indices.data(), width, traits.packedOutput);
         }

@@ -417,17 +417,6 @@ QualityPalette BuildQualityPalette(const ConversionWorkspace& workspace, Reducti
     const std::vector<std::int32_t> assigned = KMeansRound(samples, centres, workers);
     result.palette = ColoursOfCentres(samples, centres, assigned);
 
-    if (!source.Indexed()) {
-        const PaletteLookup lookup(result.palette);
-        result.entryOfBin.assign(qualityBinCount, 0);
-        const int parts = workers.PartsFor(static_cast<std::int64_t>(samples.size()) * size, minimumDistancesPerPart);
-        workers.Run(parts, [&](int part) {
-            const std::size_t begin = samples.size() * static_cast<std::size_t>(part) / static_cast<std::size_t>(parts);
-            const std::size_t end = samples.size() * static_cast<std::size_t>(part + 1) / static_cast<std::size_t>(parts);
-            for (std::size_t i = begin; i < end; ++i)
-                result.entryOfBin[static_cast<std::size_t>(samples[i].bin)] = static_cast<std::uint8_t>(lookup.NearestEntry(samples[i].lab));
-        });
-    }
     return result;
 }
 

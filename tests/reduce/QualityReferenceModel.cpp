@@ -274,7 +274,7 @@ void KeepDetails(const std::vector<Sample>& samples, std::vector<Lab>& centres, 
 }
 
 // The quality palette and, for true colour, each bin's entry.
-Palette BuildPalette(const Source& s, int size, std::map<int, int>* entryOfBin)
+Palette BuildPalette(const Source& s, int size)
 {
     Palette palette;
     bool fits = true;
@@ -320,18 +320,32 @@ Palette BuildPalette(const Source& s, int size, std::map<int, int>* entryOfBin)
             colour = flattest->flat;
         palette.colours[c] = colour;
     }
-    if (entryOfBin) {
-        const std::vector<Lab> labs = LabsOf(palette);
-        for (const Sample& sample : samples)
-            (*entryOfBin)[sample.bin] = Nearest(labs, sample.lab);
-    }
     return palette;
 }
 
-Colour CellCentre(const Colour& c)
+// The entry nearest to c: the one nearest to the centre of c's cell of 6
+// bits a channel (low bits 2) when the second nearest entry is farther from
+// that centre than the nearest by more than twice the distance from the
+// centre to the cell's farthest corner (low bits 0 or 3), else the one
+// nearest to c itself.
+int NearestThroughCell(const std::vector<Lab>& labs, const Colour& c)
 {
-    auto centre = [](std::uint8_t v) { return static_cast<std::uint8_t>((v & 0xFC) | 2); };
-    return {centre(c.blue), centre(c.green), centre(c.red)};
+    auto with = [](std::uint8_t v, int low) { return static_cast<std::uint8_t>((v & 0xFC) | low); };
+    const Lab centre = LabOf({with(c.blue, 2), with(c.green, 2), with(c.red, 2)});
+    std::int64_t q = 0;
+    for (int b : {0, 3})
+        for (int g : {0, 3})
+            for (int r : {0, 3})
+                q = std::max<std::int64_t>(q, SquaredDistance(centre, LabOf({with(c.blue, b), with(c.green, g), with(c.red, r)})));
+    const int nearest = Nearest(labs, centre);
+    std::int64_t d1 = SquaredDistance(labs[static_cast<std::size_t>(nearest)], centre);
+    std::int64_t d2 = std::numeric_limits<std::int32_t>::max();
+    for (std::size_t e = 0; e < labs.size(); ++e)
+        if (static_cast<int>(e) != nearest)
+            d2 = std::min<std::int64_t>(d2, SquaredDistance(labs[e], centre));
+    // √d2 − √d1 > 2√q, in integers.
+    const std::int64_t g = d2 - d1 - 4 * q;
+    return g > 0 && g * g > 16 * q * d1 ? nearest : Nearest(labs, LabOf(c));
 }
 
 constexpr int bayer[8][8] = {
@@ -344,7 +358,7 @@ constexpr int bayer[8][8] = {
 
 Palette ReferenceQualityPalette(const ConversionWorkspace& w, ReductionForm form)
 {
-    return BuildPalette(SourceOf(w, form), TraitsOf(form).paletteSize, nullptr);
+    return BuildPalette(SourceOf(w, form), TraitsOf(form).paletteSize);
 }
 
 void ReferenceQualityMapping(ConversionWorkspace& w, ReductionForm form, const Palette& palette, Dither dither)
@@ -352,9 +366,6 @@ void ReferenceQualityMapping(ConversionWorkspace& w, ReductionForm form, const P
     const ReductionPathTraits traits = TraitsOf(form);
     const Source s = SourceOf(w, form);
     const std::vector<Lab> labs = LabsOf(palette);
-    std::map<int, int> entryOfBin;
-    if (dither == Dither::None && !s.indexed)
-        BuildPalette(s, traits.paletteSize, &entryOfBin);
     std::vector<std::vector<int>> index(static_cast<std::size_t>(s.height), std::vector<int>(static_cast<std::size_t>(s.width)));
 
     std::array<std::int32_t, 256> spacing{};
@@ -397,12 +408,12 @@ void ReferenceQualityMapping(ConversionWorkspace& w, ReductionForm form, const P
                     continue;
                 }
                 if (dither == Dither::None) {
-                    out = s.indexed ? Nearest(labs, LabOf(c)) : entryOfBin.at(BinOf(c));
+                    out = s.indexed ? Nearest(labs, LabOf(c)) : NearestThroughCell(labs, c);
                 } else if (dither == Dither::Ordered) {
-                    const int base = Nearest(labs, LabOf(CellCentre(c)));
+                    const int base = NearestThroughCell(labs, c);
                     const int offset = (2 * bayer[y & 7][x & 7] - 63) * spacing[static_cast<std::size_t>(base)] / 192;
                     auto move = [&](int v) { return static_cast<std::uint8_t>(std::clamp(v + offset, 0, 255)); };
-                    out = Nearest(labs, LabOf(CellCentre({move(c.blue), move(c.green), move(c.red)})));
+                    out = NearestThroughCell(labs, {move(c.blue), move(c.green), move(c.red)});
                 } else {
                     const std::array<std::int32_t, 3> channel{c.blue, c.green, c.red};
                     std::array<std::int32_t, 3> target{};
@@ -412,7 +423,7 @@ void ReferenceQualityMapping(ConversionWorkspace& w, ReductionForm form, const P
                         target[k] = std::clamp(channel[k] * 256 + reaching[k], 0, 255 * 256);
                         level[k] = static_cast<std::uint8_t>((target[k] + 128) / 256);
                     }
-                    out = Nearest(labs, LabOf(CellCentre({level[0], level[1], level[2]})));
+                    out = NearestThroughCell(labs, {level[0], level[1], level[2]});
                     const Colour& got = palette.colours[static_cast<std::size_t>(out)];
                     const std::array<std::int32_t, 3> chosen{got.blue, got.green, got.red};
                     const std::int64_t ahead = x + 1 + (forward ? 1 : -1), behind = x + 1 - (forward ? 1 : -1);
