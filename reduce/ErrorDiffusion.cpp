@@ -31,7 +31,7 @@ namespace pirokel {
 namespace {
 
 constexpr std::int32_t unit = 256;  // one channel step
-constexpr std::int32_t maximumError = 64 * unit;
+constexpr std::int32_t maximumError = 32 * unit;  // at most 32 steps a channel; more gave noisier 16-colour photos
 constexpr std::int64_t bandRows = 256;
 constexpr std::int64_t leadRows = 16;  // diffused before a band, for its starting error
 

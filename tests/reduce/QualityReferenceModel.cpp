@@ -428,8 +428,8 @@ void ReferenceQualityMapping(ConversionWorkspace& w, ReductionForm form, const P
                     const std::array<std::int32_t, 3> chosen{got.blue, got.green, got.red};
                     const std::int64_t ahead = x + 1 + (forward ? 1 : -1), behind = x + 1 - (forward ? 1 : -1);
                     for (std::size_t k = 0; k < 3; ++k) {
-                        // Seven eighths of the error, at most 64 steps, goes on.
-                        const std::int32_t e = std::clamp((target[k] - chosen[k] * 256) * 7 / 8, -64 * 256, 64 * 256);
+                        // Seven eighths of the error, at most 32 steps, goes on.
+                        const std::int32_t e = std::clamp((target[k] - chosen[k] * 256) * 7 / 8, -32 * 256, 32 * 256);
                         error[static_cast<std::size_t>(y)][static_cast<std::size_t>(ahead)][k] += e * 7 / 16;
                         error[static_cast<std::size_t>(y + 1)][static_cast<std::size_t>(behind)][k] += e * 3 / 16;
                         error[static_cast<std::size_t>(y + 1)][static_cast<std::size_t>(x + 1)][k] += e * 5 / 16;
