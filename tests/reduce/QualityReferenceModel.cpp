@@ -293,11 +293,13 @@ Palette BuildPalette(const Source& s, int size)
 
     const std::vector<Sample> samples = Samples(s);
     std::vector<Lab> centres = Split(samples, size);
-    for (int round = 0; round < 3; ++round)
+    // Rounds of k-means: 3 before the details and 3 after at 256 colours,
+    // 5 and 20 at 16.
+    for (int round = 0; round < (size <= 16 ? 5 : 3); ++round)
         Round(samples, centres);
     KeepDetails(samples, centres, size / 16);
-    Round(samples, centres);
-    Round(samples, centres);
+    for (int round = 1; round < (size <= 16 ? 20 : 3); ++round)
+        Round(samples, centres);
     const std::vector<int> assigned = Round(samples, centres);
 
     palette.size = static_cast<int>(centres.size());
@@ -411,7 +413,8 @@ void ReferenceQualityMapping(ConversionWorkspace& w, ReductionForm form, const P
                     out = s.indexed ? Nearest(labs, LabOf(c)) : NearestThroughCell(labs, c);
                 } else if (dither == Dither::Ordered) {
                     const int base = NearestThroughCell(labs, c);
-                    const int offset = (2 * bayer[y & 7][x & 7] - 63) * spacing[static_cast<std::size_t>(base)] / 192;
+                    // Up to half the spacing at 256 colours, a third at 16.
+                    const int offset = (2 * bayer[y & 7][x & 7] - 63) * spacing[static_cast<std::size_t>(base)] / (traits.paletteSize > 16 ? 128 : 192);
                     auto move = [&](int v) { return static_cast<std::uint8_t>(std::clamp(v + offset, 0, 255)); };
                     out = NearestThroughCell(labs, {move(c.blue), move(c.green), move(c.red)});
                 } else {
