@@ -1,6 +1,6 @@
 // The quality palette's mapping without dithering: exact colours keep their
-// entry, every other pixel takes the entry nearest to its colour, through
-// the cells that lie clearly on one entry's side. Row bands side by side.
+// entry, every other pixel takes the entry nearest to its colour among its
+// cell's candidates. Row bands side by side.
 #include "QualityMapping.h"
 
 #include "ReductionPathTraits.h"

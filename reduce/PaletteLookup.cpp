@@ -96,14 +96,13 @@ PaletteLookup::PaletteLookup(const Palette& palette) : m_size(palette.size)
     m_nearest = NearestLab(std::span<const Lab>(m_labs.data(), static_cast<std::size_t>(m_size)));
 }
 
-int PaletteLookup::ClearCellEntry(int bin) const
+int PaletteLookup::CellCandidates(int bin, std::span<std::uint8_t, 256> candidates) const
 {
-    // The cell's colours lie within radius of its centre (as far as the
-    // farthest of its corners), so when the second nearest entry is farther
-    // from the centre than the nearest by more than twice the radius, the
-    // nearest is every colour's nearest. In squared distances d1, d2 and
-    // radius² q: √d2 − √d1 > 2√q exactly when g = d2 − d1 − 4q > 0 and
-    // g² > 16·q·d1.
+    // The cell's colours lie within radius √q of its centre (as far as the
+    // farthest of its corners). A colour's nearest entry is at most √d1 + √q
+    // from it (d1: the centre's nearest entry, squared), so at most
+    // √d1 + 2√q from the centre; in integers, an entry at squared distance d
+    // is out exactly when g = d − d1 − 4q > 0 and g² > 16·q·d1.
     const auto channel = [&](int shift, int low) { return static_cast<std::uint8_t>((bin >> shift & 63) << 2 | low); };
     const Lab centre = LabOf({channel(0, 2), channel(6, 2), channel(12, 2)});
     std::int64_t q = 0;
@@ -112,8 +111,27 @@ int PaletteLookup::ClearCellEntry(int bin) const
         q = std::max<std::int64_t>(q, SquaredDistance(centre, LabOf({channel(0, low(0)), channel(6, low(1)), channel(12, low(2))})));
     }
     const NearestLab::Found found = m_nearest.Search(centre);
-    const std::int64_t g = std::int64_t{found.secondDistance} - found.distance - 4 * q;
-    return g > 0 && g * g > 16 * q * found.distance ? found.index : -1;
+    if (const std::int64_t g = std::int64_t{found.secondDistance} - found.distance - 4 * q; g > 0 && g * g > 16 * q * found.distance) {
+        candidates[0] = static_cast<std::uint8_t>(found.index);
+        return 1;
+    }
+    int count = 0;
+    for (int e = 0; e < m_size; ++e) {
+        const std::int64_t g = std::int64_t{SquaredDistance(m_labs[static_cast<std::size_t>(e)], centre)} - found.distance - 4 * q;
+        if (g <= 0 || g * g <= 16 * q * found.distance)
+            candidates[static_cast<std::size_t>(count++)] = static_cast<std::uint8_t>(e);
+    }
+    return count;
+}
+
+int PaletteLookup::NearestAmong(const Lab& lab, std::span<const std::uint8_t> candidates) const
+{
+    int best = candidates[0];
+    std::int32_t bestDistance = SquaredDistance(m_labs[candidates[0]], lab);
+    for (std::size_t i = 1; i < candidates.size(); ++i)
+        if (const std::int32_t d = SquaredDistance(m_labs[candidates[i]], lab); d < bestDistance)
+            bestDistance = d, best = candidates[i];
+    return best;
 }
 
 int PaletteLookup::FindExact(const Colour& colour) const

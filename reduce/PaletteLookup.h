@@ -59,9 +59,12 @@ public:
         return FindExact(colour);
     }
     int NearestEntry(const Lab& lab) const { return m_nearest.Nearest(lab); }
-    // The entry nearest to every colour of a cell of 6 bits a channel, or -1
-    // when the cell is too near the boundary between two entries to tell.
-    int ClearCellEntry(int bin) const;
+    // The entries that can be nearest to a colour of a cell of 6 bits a
+    // channel, in increasing order; returns their count (one for a cell that
+    // lies clearly on one entry's side).
+    int CellCandidates(int bin, std::span<std::uint8_t, 256> candidates) const;
+    // The candidate nearest to lab, the first on ties.
+    int NearestAmong(const Lab& lab, std::span<const std::uint8_t> candidates) const;
 
 private:
     static constexpr std::uint32_t slotCount = 1024;
@@ -96,45 +99,68 @@ public:
     }
 
 private:
-    static constexpr int slotBits = 14;
+    static constexpr int slotBits = 16;
     static constexpr std::uint32_t empty = 0xFFFFFFFF;
     std::array<std::uint32_t, std::size_t{1} << slotBits> m_keys;
     std::array<std::uint8_t, std::size_t{1} << slotBits> m_entries{};
 };
 
 // The nearest entry to a colour, through the cells of 6 bits a channel: a
-// cell that lies clearly on one entry's side gives every colour in it that
-// entry, found at the cell's first use; a colour in any other cell is
-// searched for on its own. What the three mappings map a colour (with its
-// offset or error added) to. The threads of a pass share one, each with its
-// own RecentColours: a cell's answer is the same whichever thread finds it,
-// so a thread that finds a cell another is filling at the same moment stores
-// the same value.
+// cell's candidates (PaletteLookup::CellCandidates) are found at its first
+// use; a cell with one gives every colour in it that entry, in any other the
+// colour takes the nearest of them. What the three mappings map a colour
+// (with its offset or error added) to. The threads of a pass share one, each
+// with its own RecentColours: a cell's candidates are the same whichever
+// thread finds them, so a thread that finds a cell another is filling at the
+// same moment stores the same list (into a part of the pool of its own).
 class CellNearest {
 public:
-    explicit CellNearest(const PaletteLookup& lookup) : m_lookup(lookup), m_entries(qualityBinCount)
+    explicit CellNearest(const PaletteLookup& lookup) : m_lookup(lookup), m_cells(qualityBinCount), m_pool(poolSize)
     {
-        for (auto& entry : m_entries)
-            entry.store(unknown, std::memory_order_relaxed);
+        for (auto& cell : m_cells)
+            cell.store(unknown, std::memory_order_relaxed);
     }
     int Entry(const Colour& colour, RecentColours& recent)
     {
         const int bin = QualityBinOf(colour);
-        std::atomic<std::int16_t>& cell = m_entries[static_cast<std::size_t>(bin)];
-        std::int16_t entry = cell.load(std::memory_order_relaxed);
-        if (entry == unknown) {
-            entry = static_cast<std::int16_t>(m_lookup.ClearCellEntry(bin));
-            cell.store(entry, std::memory_order_relaxed);
+        std::atomic<std::int32_t>& cell = m_cells[static_cast<std::size_t>(bin)];
+        std::int32_t value = cell.load(std::memory_order_acquire);
+        if (value == unknown) {
+            std::array<std::uint8_t, 256> candidates;
+            const int count = m_lookup.CellCandidates(bin, candidates);
+            if (count == 1) {
+                value = single | candidates[0];
+            } else {
+                // A full pool leaves the cell unknown: its candidates are
+                // found again at every use, with the same result. (The pool
+                // is only claimed from while it is not full, so the count of
+                // bytes claimed stays far from overflowing.)
+                const std::uint32_t offset = m_used.load(std::memory_order_relaxed) < poolSize
+                                                 ? m_used.fetch_add(static_cast<std::uint32_t>(count), std::memory_order_relaxed)
+                                                 : poolSize;
+                if (offset + static_cast<std::uint32_t>(count) > poolSize)
+                    return recent.Entry(colour, [&] { return m_lookup.NearestAmong(LabOf(colour), std::span(candidates.data(), static_cast<std::size_t>(count))); });
+                std::copy_n(candidates.begin(), count, m_pool.begin() + offset);
+                value = static_cast<std::int32_t>(offset << 9) | count;
+            }
+            cell.store(value, std::memory_order_release);
         }
-        if (entry >= 0)
-            return entry;
-        return recent.Entry(colour, [&] { return m_lookup.NearestEntry(LabOf(colour)); });
+        if (value & single)
+            return value & 255;
+        const std::span<const std::uint8_t> candidates(m_pool.data() + (value >> 9), static_cast<std::size_t>(value & 511));
+        return recent.Entry(colour, [&] { return m_lookup.NearestAmong(LabOf(colour), candidates); });
     }
 
 private:
-    static constexpr std::int16_t unknown = -2;
+    // A cell holds unknown, single plus its one entry, or its candidates'
+    // offset in the pool times 512 plus their count.
+    static constexpr std::int32_t unknown = -1;
+    static constexpr std::int32_t single = 1 << 30;
+    static constexpr std::uint32_t poolSize = 1 << 20;  // offset × 512 stays below single
     const PaletteLookup& m_lookup;
-    std::vector<std::atomic<std::int16_t>> m_entries;
+    std::vector<std::atomic<std::int32_t>> m_cells;
+    std::vector<std::uint8_t> m_pool;
+    std::atomic<std::uint32_t> m_used{0};
 };
 
 }  // namespace pirokel

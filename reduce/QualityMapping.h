@@ -15,8 +15,8 @@
 namespace pirokel {
 
 // Every other pixel takes the entry nearest in OKLab to its colour (for
-// true colour, through the cells of 6 bits a channel that lie clearly on one
-// entry's side: see CellNearest).
+// true colour, among the candidates of its cell of 6 bits a channel: see
+// CellNearest).
 void MapToQualityPalette(ConversionWorkspace& workspace, ReductionForm form, WorkerThreads& workers,
                          const QualityPalette& palette);
 

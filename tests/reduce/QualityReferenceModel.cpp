@@ -325,11 +325,11 @@ Palette BuildPalette(const Source& s, int size)
     return palette;
 }
 
-// The entry nearest to c: the one nearest to the centre of c's cell of 6
-// bits a channel (low bits 2) when the second nearest entry is farther from
-// that centre than the nearest by more than twice the distance from the
-// centre to the cell's farthest corner (low bits 0 or 3), else the one
-// nearest to c itself.
+// The entry nearest to c among its cell's candidates: the cell of 6 bits a
+// channel around c, its centre (low bits 2) and its radius √q, the distance
+// from the centre to its farthest corner (low bits 0 or 3); with d1 the
+// squared distance from the centre to its nearest entry, the candidates are
+// the entries within √d1 + 2√q of the centre. The first on ties.
 int NearestThroughCell(const std::vector<Lab>& labs, const Colour& c)
 {
     auto with = [](std::uint8_t v, int low) { return static_cast<std::uint8_t>((v & 0xFC) | low); };
@@ -339,15 +339,17 @@ int NearestThroughCell(const std::vector<Lab>& labs, const Colour& c)
         for (int g : {0, 3})
             for (int r : {0, 3})
                 q = std::max<std::int64_t>(q, SquaredDistance(centre, LabOf({with(c.blue, b), with(c.green, g), with(c.red, r)})));
-    const int nearest = Nearest(labs, centre);
-    std::int64_t d1 = SquaredDistance(labs[static_cast<std::size_t>(nearest)], centre);
-    std::int64_t d2 = std::numeric_limits<std::int32_t>::max();
-    for (std::size_t e = 0; e < labs.size(); ++e)
-        if (static_cast<int>(e) != nearest)
-            d2 = std::min<std::int64_t>(d2, SquaredDistance(labs[e], centre));
-    // √d2 − √d1 > 2√q, in integers.
-    const std::int64_t g = d2 - d1 - 4 * q;
-    return g > 0 && g * g > 16 * q * d1 ? nearest : Nearest(labs, LabOf(c));
+    const std::int64_t d1 = SquaredDistance(labs[static_cast<std::size_t>(Nearest(labs, centre))], centre);
+    const Lab lab = LabOf(c);
+    int best = -1;
+    for (std::size_t e = 0; e < labs.size(); ++e) {
+        // √d ≤ √d1 + 2√q, in integers.
+        const std::int64_t g = SquaredDistance(labs[e], centre) - d1 - 4 * q;
+        const bool candidate = g <= 0 || g * g <= 16 * q * d1;
+        if (candidate && (best < 0 || SquaredDistance(labs[e], lab) < SquaredDistance(labs[static_cast<std::size_t>(best)], lab)))
+            best = static_cast<int>(e);
+    }
+    return best;
 }
 
 constexpr int bayer[8][8] = {
