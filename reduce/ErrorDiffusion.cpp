@@ -39,8 +39,8 @@ constexpr std::int32_t Damp(std::int32_t error) { return std::clamp(error * 7 / 
 
 class Diffusion {
 public:
-    Diffusion(const SourceColours& source, const PaletteLookup& lookup)
-        : m_source(source), m_lookup(lookup), m_nearest(lookup), m_columns(static_cast<std::size_t>(source.Width() + 2)),
+    Diffusion(const SourceColours& source, const PaletteLookup& lookup, CellNearest& nearest)
+        : m_source(source), m_lookup(lookup), m_nearest(nearest), m_columns(static_cast<std::size_t>(source.Width() + 2)),
           m_current(3 * m_columns), m_next(3 * m_columns)
     {
     }
@@ -104,7 +104,7 @@ private:
 
     const SourceColours& m_source;
     const PaletteLookup& m_lookup;
-    CellNearest m_nearest;
+    CellNearest& m_nearest;
     std::unique_ptr<RecentColours> m_recent = std::make_unique<RecentColours>();
     std::size_t m_columns;
     // Errors reaching the current and the next row, three channels a pixel,
@@ -126,8 +126,9 @@ void MapWithErrorDiffusion(ConversionWorkspace& workspace, ReductionForm form, W
 
     const std::int64_t bands = (height + bandRows - 1) / bandRows;
     const int parts = static_cast<int>(std::min<std::int64_t>(RowBandCount(workers, width, height), std::max<std::int64_t>(bands, 1)));
+    CellNearest nearest(lookup);
     workers.Run(parts, [&](int part) {
-        Diffusion diffusion(source, lookup);
+        Diffusion diffusion(source, lookup, nearest);
         for (std::int64_t band = part; band < bands; band += parts)
             diffusion.Band(band * bandRows, std::min(height, (band + 1) * bandRows), [&](std::int64_t y, const std::uint8_t* indices) {
                 StoreIndexRow(output + y * outputStride, outputStride, indices, width, traits.packedOutput);
