@@ -24,13 +24,14 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <vector>
 
 namespace pirokel {
 namespace {
 
 constexpr std::int32_t unit = 256;  // one channel step
-constexpr std::int32_t maximumError = 64 * unit;
+constexpr std::int32_t maximumError = 32 * unit;  // at most 32 steps a channel; more gave noisier 16-colour photos
 constexpr std::int64_t bandRows = 256;
 constexpr std::int64_t leadRows = 16;  // diffused before a band, for its starting error
 
@@ -38,8 +39,8 @@ constexpr std::int32_t Damp(std::int32_t error) { return std::clamp(error * 7 / 
 
 class Diffusion {
 public:
-    Diffusion(const SourceColours& source, const PaletteLookup& lookup)
-        : m_source(source), m_lookup(lookup), m_nearest(lookup), m_columns(static_cast<std::size_t>(source.Width() + 2)),
+    Diffusion(const SourceColours& source, const PaletteLookup& lookup, CellNearest& nearest)
+        : m_source(source), m_lookup(lookup), m_nearest(nearest), m_columns(static_cast<std::size_t>(source.Width() + 2)),
           m_current(3 * m_columns), m_next(3 * m_columns)
     {
     }
@@ -86,7 +87,7 @@ private:
                 target[c] = std::clamp(channel[c] * unit + current[here + static_cast<std::int64_t>(c)], 0, 255 * unit);
                 level[c] = static_cast<std::uint8_t>((target[c] + unit / 2) / unit);
             }
-            const int entry = m_nearest.Entry({level[0], level[1], level[2]});
+            const int entry = m_nearest.Entry({level[0], level[1], level[2]}, *m_recent);
             indices[x] = static_cast<std::uint8_t>(entry);
             const Colour& chosen = m_lookup.ColourOf(entry);
             const std::array<std::int32_t, 3> got{chosen.blue, chosen.green, chosen.red};
@@ -103,7 +104,8 @@ private:
 
     const SourceColours& m_source;
     const PaletteLookup& m_lookup;
-    CellNearest m_nearest;
+    CellNearest& m_nearest;
+    std::unique_ptr<RecentColours> m_recent = std::make_unique<RecentColours>();
     std::size_t m_columns;
     // Errors reaching the current and the next row, three channels a pixel,
     // with a pixel of margin on each side.
@@ -124,8 +126,9 @@ void MapWithErrorDiffusion(ConversionWorkspace& workspace, ReductionForm form, W
 
     const std::int64_t bands = (height + bandRows - 1) / bandRows;
     const int parts = static_cast<int>(std::min<std::int64_t>(RowBandCount(workers, width, height), std::max<std::int64_t>(bands, 1)));
+    CellNearest nearest(lookup);
     workers.Run(parts, [&](int part) {
-        Diffusion diffusion(source, lookup);
+        Diffusion diffusion(source, lookup, nearest);
         for (std::int64_t band = part; band < bands; band += parts)
             diffusion.Band(band * bandRows, std::min(height, (band + 1) * bandRows), [&](std::int64_t y, const std::uint8_t* indices) {
                 StoreIndexRow(output + y * outputStride, outputStride, indices, width, traits.packedOutput);

@@ -1,6 +1,6 @@
 // The quality palette's mapping without dithering: exact colours keep their
-// entry, every other pixel takes its bin's entry, which the palette's
-// builder found for the bin's mean colour. Row bands side by side.
+// entry, every other pixel takes the entry nearest to its colour among its
+// cell's candidates. Row bands side by side.
 #include "QualityMapping.h"
 
 #include "ReductionPathTraits.h"
@@ -9,6 +9,7 @@
 #include "SourceColours.h"
 
 #include <array>
+#include <memory>
 #include <vector>
 
 namespace pirokel {
@@ -32,8 +33,10 @@ void MapToQualityPalette(ConversionWorkspace& workspace, ReductionForm form, Wor
             entryOfIndex[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(exact >= 0 ? exact : lookup.NearestEntry(LabOf(colour)));
         }
 
+    CellNearest nearest(lookup);
     ForEachRowBand(workers, height, RowBandCount(workers, width, height), [&](const RowBand& band) {
         std::vector<std::uint8_t> indices(static_cast<std::size_t>(width));
+        auto recent = std::make_unique<RecentColours>();
         for (std::int64_t y = band.firstRow; y < band.endRow; ++y) {
             const std::uint8_t* row = source.Row(y);
             if (source.Indexed()) {
@@ -43,8 +46,7 @@ void MapToQualityPalette(ConversionWorkspace& workspace, ReductionForm form, Wor
                 for (std::int64_t x = 0; x < width; ++x) {
                     const Colour colour = source.At(row, x);
                     const int exact = lookup.ExactEntry(colour);
-                    indices[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(
-                        exact >= 0 ? exact : palette.entryOfBin[static_cast<std::size_t>(QualityBinOf(colour))]);
+                    indices[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(exact >= 0 ? exact : nearest.Entry(colour, *recent));
                 }
             }
             StoreIndexRow(output + y * outputStride, outputStride, indices.data(), width, traits.packedOutput);

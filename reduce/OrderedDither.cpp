@@ -1,7 +1,8 @@
 // Ordered dithering: an 8×8 Bayer threshold moves each pixel's colour
-// towards lighter or darker by up to a third of the spacing of the palette around
-// it (the distance from the entry nearest to the pixel to the entry nearest
-// to that one), and the moved colour takes its nearest entry. The result
+// towards lighter or darker by up to a half (256 colours) or a third (16) of
+// the spacing of the palette around it (the distance from the entry nearest
+// to the pixel to the entry nearest to that one), and the moved colour takes
+// its nearest entry. The result
 // depends only on a pixel's position and colour, so frames, tiles and parts
 // of a picture dither alike. Pixels whose colour is an entry keep it.
 #include "QualityMapping.h"
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace pirokel {
@@ -71,9 +73,14 @@ void MapWithOrderedDither(ConversionWorkspace& workspace, ReductionForm form, Wo
     workspace.outputPixels.AssignForOverwrite(static_cast<std::size_t>(outputStride * height));
     std::uint8_t* output = workspace.outputPixels.WritableData();
 
+    // From -1/2 to +1/2 of the spacing at 256 colours, -1/3 to +1/3 at 16
+    // (16 entries lie far apart, and a wider pattern there costs more than
+    // the tone it keeps), in 64 steps.
+    const std::int32_t amplitude = traits.paletteSize > 16 ? 128 : 192;
     CellNearest nearest(lookup);
     ForEachRowBand(workers, height, RowBandCount(workers, width, height), [&](const RowBand& band) {
         std::vector<std::uint8_t> indices(static_cast<std::size_t>(width));
+        auto recent = std::make_unique<RecentColours>();
         for (std::int64_t y = band.firstRow; y < band.endRow; ++y) {
             const std::uint8_t* row = source.Row(y);
             const auto& thresholds = bayer[static_cast<std::size_t>(y & 7)];
@@ -84,12 +91,11 @@ void MapWithOrderedDither(ConversionWorkspace& workspace, ReductionForm form, Wo
                     indices[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(exact);
                     continue;
                 }
-                const int base = nearest.Entry(colour);
-                // From -1/3 to +1/3 of the spacing, in 64 steps.
-                const std::int32_t offset = (2 * thresholds[static_cast<std::size_t>(x & 7)] - 63) * spacing[static_cast<std::size_t>(base)] / 192;
+                const int base = nearest.Entry(colour, *recent);
+                const std::int32_t offset = (2 * thresholds[static_cast<std::size_t>(x & 7)] - 63) * spacing[static_cast<std::size_t>(base)] / amplitude;
                 auto move = [&](std::uint8_t channel) { return static_cast<std::uint8_t>(std::clamp(channel + offset, 0, 255)); };
                 indices[static_cast<std::size_t>(x)] =
-                    static_cast<std::uint8_t>(nearest.Entry({move(colour.blue), move(colour.green), move(colour.red)}));
+                    static_cast<std::uint8_t>(nearest.Entry({move(colour.blue), move(colour.green), move(colour.red)}, *recent));
             }
             StoreIndexRow(output + y * outputStride, outputStride, indices.data(), width, traits.packedOutput);
         }

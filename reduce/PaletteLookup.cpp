@@ -25,20 +25,25 @@ NearestLab::NearestLab(std::span<const Lab> points)
     }
 }
 
-int NearestLab::Nearest(const Lab& lab) const
+template <bool withSecond>
+NearestLab::Found NearestLab::Walk(const Lab& lab) const
 {
     // Outwards from the points of the same lightness; a side ends where its
-    // lightness difference alone exceeds the best distance (not where it
-    // equals it, so that a tie with a lower index is still seen).
+    // lightness difference alone exceeds the best distance, or the second
+    // best (not where it equals it, so that a tie with a lower index is
+    // still seen).
     const std::size_t size = m_points.size();
     const auto start = static_cast<std::size_t>(std::lower_bound(m_lightness.begin(), m_lightness.end(), lab.lightness) - m_lightness.begin());
-    std::int32_t best = std::numeric_limits<std::int32_t>::max();
+    std::int32_t best = std::numeric_limits<std::int32_t>::max(), second = best;
     std::int32_t bestIndex = 0;
     auto consider = [&](std::size_t i) {
         const std::int32_t distance = SquaredDistance(m_points[i], lab);
         if (distance < best || (distance == best && m_index[i] < bestIndex)) {
+            second = best;
             best = distance;
             bestIndex = m_index[i];
+        } else {
+            second = std::min(second, distance);
         }
     };
     std::size_t up = start, down = start;
@@ -46,7 +51,7 @@ int NearestLab::Nearest(const Lab& lab) const
     while (upOpen || downOpen) {
         if (upOpen) {
             const std::int32_t dl = m_lightness[up] - lab.lightness;
-            if (dl * dl > best)
+            if (dl * dl > (withSecond ? second : best))
                 upOpen = false;
             else {
                 consider(up);
@@ -55,7 +60,7 @@ int NearestLab::Nearest(const Lab& lab) const
         }
         if (downOpen) {
             const std::int32_t dl = lab.lightness - m_lightness[down - 1];
-            if (dl * dl > best)
+            if (dl * dl > (withSecond ? second : best))
                 downOpen = false;
             else {
                 consider(down - 1);
@@ -63,8 +68,11 @@ int NearestLab::Nearest(const Lab& lab) const
             }
         }
     }
-    return bestIndex;
+    return {bestIndex, best, second};
 }
+
+template NearestLab::Found NearestLab::Walk<false>(const Lab&) const;
+template NearestLab::Found NearestLab::Walk<true>(const Lab&) const;
 
 PaletteLookup::PaletteLookup(const Palette& palette) : m_size(palette.size)
 {
@@ -86,6 +94,44 @@ PaletteLookup::PaletteLookup(const Palette& palette) : m_size(palette.size)
         }
     }
     m_nearest = NearestLab(std::span<const Lab>(m_labs.data(), static_cast<std::size_t>(m_size)));
+}
+
+int PaletteLookup::CellCandidates(int bin, std::span<std::uint8_t, 256> candidates) const
+{
+    // The cell's colours lie within radius √q of its centre (as far as the
+    // farthest of its corners). A colour's nearest entry is at most √d1 + √q
+    // from it (d1: the centre's nearest entry, squared), so at most
+    // √d1 + 2√q from the centre; in integers, an entry at squared distance d
+    // is out exactly when g = d − d1 − 4q > 0 and g² > 16·q·d1.
+    const auto channel = [&](int shift, int low) { return static_cast<std::uint8_t>((bin >> shift & 63) << 2 | low); };
+    const Lab centre = LabOf({channel(0, 2), channel(6, 2), channel(12, 2)});
+    std::int64_t q = 0;
+    for (int corner = 0; corner < 8; ++corner) {
+        const auto low = [&](int bit) { return corner >> bit & 1 ? 3 : 0; };
+        q = std::max<std::int64_t>(q, SquaredDistance(centre, LabOf({channel(0, low(0)), channel(6, low(1)), channel(12, low(2))})));
+    }
+    const NearestLab::Found found = m_nearest.Search(centre);
+    if (const std::int64_t g = std::int64_t{found.secondDistance} - found.distance - 4 * q; g > 0 && g * g > 16 * q * found.distance) {
+        candidates[0] = static_cast<std::uint8_t>(found.index);
+        return 1;
+    }
+    int count = 0;
+    for (int e = 0; e < m_size; ++e) {
+        const std::int64_t g = std::int64_t{SquaredDistance(m_labs[static_cast<std::size_t>(e)], centre)} - found.distance - 4 * q;
+        if (g <= 0 || g * g <= 16 * q * found.distance)
+            candidates[static_cast<std::size_t>(count++)] = static_cast<std::uint8_t>(e);
+    }
+    return count;
+}
+
+int PaletteLookup::NearestAmong(const Lab& lab, std::span<const std::uint8_t> candidates) const
+{
+    int best = candidates[0];
+    std::int32_t bestDistance = SquaredDistance(m_labs[candidates[0]], lab);
+    for (std::size_t i = 1; i < candidates.size(); ++i)
+        if (const std::int32_t d = SquaredDistance(m_labs[candidates[i]], lab); d < bestDistance)
+            bestDistance = d, best = candidates[i];
+    return best;
 }
 
 int PaletteLookup::FindExact(const Colour& colour) const

@@ -14,8 +14,9 @@
 
 namespace pirokel {
 
-// Every other pixel takes the entry nearest in OKLab to its bin's mean
-// colour (true colour) or to its own colour (8-bit).
+// Every other pixel takes the entry nearest in OKLab to its colour (for
+// true colour, among the candidates of its cell of 6 bits a channel: see
+// CellNearest).
 void MapToQualityPalette(ConversionWorkspace& workspace, ReductionForm form, WorkerThreads& workers,
                          const QualityPalette& palette);
 

@@ -292,10 +292,12 @@ std::vector<std::int32_t> KMeansRound(const std::vector<Sample>& samples, std::v
     return assigned;
 }
 
-// Rounds of k-means before the details are given entries, and after: so few
-// that an entry given to a detail stays with it.
-constexpr int roundsBeforeDetails = 3;
-constexpr int roundsAfterDetails = 3;
+// Rounds of k-means before the details are given entries, and after: at 256
+// colours so few that an entry given to a detail stays with it; at 16 a round
+// costs a sixteenth as much and more of them bring the mean error down (an
+// entry given to a detail far from the others stays with it all the same).
+constexpr int RoundsBeforeDetails(int size) { return size <= 16 ? 5 : 3; }
+constexpr int RoundsAfterDetails(int size) { return size <= 16 ? 20 : 3; }
 
 // A sample this far from every centre (about eight CIEDE2000 units) is a
 // detail that the palette lost.
@@ -409,25 +411,14 @@ QualityPalette BuildQualityPalette(const ConversionWorkspace& workspace, Reducti
     }
     const std::vector<Sample> samples = source.Indexed() ? IndexedSamples(source) : TrueColourSamples(source, workers);
     std::vector<Lab> centres = VarianceSplit(samples, size);
-    for (int round = 0; round < roundsBeforeDetails; ++round)
+    for (int round = 0; round < RoundsBeforeDetails(size); ++round)
         KMeansRound(samples, centres, workers);
     KeepDetails(samples, centres, size / 16, workers);
-    for (int round = 1; round < roundsAfterDetails; ++round)
+    for (int round = 1; round < RoundsAfterDetails(size); ++round)
         KMeansRound(samples, centres, workers);
     const std::vector<std::int32_t> assigned = KMeansRound(samples, centres, workers);
     result.palette = ColoursOfCentres(samples, centres, assigned);
 
-    if (!source.Indexed()) {
-        const PaletteLookup lookup(result.palette);
-        result.entryOfBin.assign(qualityBinCount, 0);
-        const int parts = workers.PartsFor(static_cast<std::int64_t>(samples.size()) * size, minimumDistancesPerPart);
-        workers.Run(parts, [&](int part) {
-            const std::size_t begin = samples.size() * static_cast<std::size_t>(part) / static_cast<std::size_t>(parts);
-            const std::size_t end = samples.size() * static_cast<std::size_t>(part + 1) / static_cast<std::size_t>(parts);
-            for (std::size_t i = begin; i < end; ++i)
-                result.entryOfBin[static_cast<std::size_t>(samples[i].bin)] = static_cast<std::uint8_t>(lookup.NearestEntry(samples[i].lab));
-        });
-    }
     return result;
 }
 

@@ -39,11 +39,6 @@ constexpr int QualityBinOf(const Colour& c)
 
 struct QualityPalette {
     Palette palette;
-    // A true-colour source's entry for each bin met, the one nearest to the
-    // bin's mean colour (the nearest mapping's answer for a pixel whose colour
-    // is no entry); empty when the picture's colours fit, or for an indexed
-    // source.
-    std::vector<std::uint8_t> entryOfBin;
 };
 
 // Reads the loaded source (true-colour rows, or 8-bit rows and their colour

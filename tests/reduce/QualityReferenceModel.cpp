@@ -274,7 +274,7 @@ void KeepDetails(const std::vector<Sample>& samples, std::vector<Lab>& centres, 
 }
 
 // The quality palette and, for true colour, each bin's entry.
-Palette BuildPalette(const Source& s, int size, std::map<int, int>* entryOfBin)
+Palette BuildPalette(const Source& s, int size)
 {
     Palette palette;
     bool fits = true;
@@ -293,11 +293,13 @@ Palette BuildPalette(const Source& s, int size, std::map<int, int>* entryOfBin)
 
     const std::vector<Sample> samples = Samples(s);
     std::vector<Lab> centres = Split(samples, size);
-    for (int round = 0; round < 3; ++round)
+    // Rounds of k-means: 3 before the details and 3 after at 256 colours,
+    // 5 and 20 at 16.
+    for (int round = 0; round < (size <= 16 ? 5 : 3); ++round)
         Round(samples, centres);
     KeepDetails(samples, centres, size / 16);
-    Round(samples, centres);
-    Round(samples, centres);
+    for (int round = 1; round < (size <= 16 ? 20 : 3); ++round)
+        Round(samples, centres);
     const std::vector<int> assigned = Round(samples, centres);
 
     palette.size = static_cast<int>(centres.size());
@@ -320,18 +322,34 @@ Palette BuildPalette(const Source& s, int size, std::map<int, int>* entryOfBin)
             colour = flattest->flat;
         palette.colours[c] = colour;
     }
-    if (entryOfBin) {
-        const std::vector<Lab> labs = LabsOf(palette);
-        for (const Sample& sample : samples)
-            (*entryOfBin)[sample.bin] = Nearest(labs, sample.lab);
-    }
     return palette;
 }
 
-Colour CellCentre(const Colour& c)
+// The entry nearest to c among its cell's candidates: the cell of 6 bits a
+// channel around c, its centre (low bits 2) and its radius √q, the distance
+// from the centre to its farthest corner (low bits 0 or 3); with d1 the
+// squared distance from the centre to its nearest entry, the candidates are
+// the entries within √d1 + 2√q of the centre. The first on ties.
+int NearestThroughCell(const std::vector<Lab>& labs, const Colour& c)
 {
-    auto centre = [](std::uint8_t v) { return static_cast<std::uint8_t>((v & 0xFC) | 2); };
-    return {centre(c.blue), centre(c.green), centre(c.red)};
+    auto with = [](std::uint8_t v, int low) { return static_cast<std::uint8_t>((v & 0xFC) | low); };
+    const Lab centre = LabOf({with(c.blue, 2), with(c.green, 2), with(c.red, 2)});
+    std::int64_t q = 0;
+    for (int b : {0, 3})
+        for (int g : {0, 3})
+            for (int r : {0, 3})
+                q = std::max<std::int64_t>(q, SquaredDistance(centre, LabOf({with(c.blue, b), with(c.green, g), with(c.red, r)})));
+    const std::int64_t d1 = SquaredDistance(labs[static_cast<std::size_t>(Nearest(labs, centre))], centre);
+    const Lab lab = LabOf(c);
+    int best = -1;
+    for (std::size_t e = 0; e < labs.size(); ++e) {
+        // √d ≤ √d1 + 2√q, in integers.
+        const std::int64_t g = SquaredDistance(labs[e], centre) - d1 - 4 * q;
+        const bool candidate = g <= 0 || g * g <= 16 * q * d1;
+        if (candidate && (best < 0 || SquaredDistance(labs[e], lab) < SquaredDistance(labs[static_cast<std::size_t>(best)], lab)))
+            best = static_cast<int>(e);
+    }
+    return best;
 }
 
 constexpr int bayer[8][8] = {
@@ -344,7 +362,7 @@ constexpr int bayer[8][8] = {
 
 Palette ReferenceQualityPalette(const ConversionWorkspace& w, ReductionForm form)
 {
-    return BuildPalette(SourceOf(w, form), TraitsOf(form).paletteSize, nullptr);
+    return BuildPalette(SourceOf(w, form), TraitsOf(form).paletteSize);
 }
 
 void ReferenceQualityMapping(ConversionWorkspace& w, ReductionForm form, const Palette& palette, Dither dither)
@@ -352,9 +370,6 @@ void ReferenceQualityMapping(ConversionWorkspace& w, ReductionForm form, const P
     const ReductionPathTraits traits = TraitsOf(form);
     const Source s = SourceOf(w, form);
     const std::vector<Lab> labs = LabsOf(palette);
-    std::map<int, int> entryOfBin;
-    if (dither == Dither::None && !s.indexed)
-        BuildPalette(s, traits.paletteSize, &entryOfBin);
     std::vector<std::vector<int>> index(static_cast<std::size_t>(s.height), std::vector<int>(static_cast<std::size_t>(s.width)));
 
     std::array<std::int32_t, 256> spacing{};
@@ -397,12 +412,13 @@ void ReferenceQualityMapping(ConversionWorkspace& w, ReductionForm form, const P
                     continue;
                 }
                 if (dither == Dither::None) {
-                    out = s.indexed ? Nearest(labs, LabOf(c)) : entryOfBin.at(BinOf(c));
+                    out = s.indexed ? Nearest(labs, LabOf(c)) : NearestThroughCell(labs, c);
                 } else if (dither == Dither::Ordered) {
-                    const int base = Nearest(labs, LabOf(CellCentre(c)));
-                    const int offset = (2 * bayer[y & 7][x & 7] - 63) * spacing[static_cast<std::size_t>(base)] / 192;
+                    const int base = NearestThroughCell(labs, c);
+                    // Up to half the spacing at 256 colours, a third at 16.
+                    const int offset = (2 * bayer[y & 7][x & 7] - 63) * spacing[static_cast<std::size_t>(base)] / (traits.paletteSize > 16 ? 128 : 192);
                     auto move = [&](int v) { return static_cast<std::uint8_t>(std::clamp(v + offset, 0, 255)); };
-                    out = Nearest(labs, LabOf(CellCentre({move(c.blue), move(c.green), move(c.red)})));
+                    out = NearestThroughCell(labs, {move(c.blue), move(c.green), move(c.red)});
                 } else {
                     const std::array<std::int32_t, 3> channel{c.blue, c.green, c.red};
                     std::array<std::int32_t, 3> target{};
@@ -412,13 +428,13 @@ void ReferenceQualityMapping(ConversionWorkspace& w, ReductionForm form, const P
                         target[k] = std::clamp(channel[k] * 256 + reaching[k], 0, 255 * 256);
                         level[k] = static_cast<std::uint8_t>((target[k] + 128) / 256);
                     }
-                    out = Nearest(labs, LabOf(CellCentre({level[0], level[1], level[2]})));
+                    out = NearestThroughCell(labs, {level[0], level[1], level[2]});
                     const Colour& got = palette.colours[static_cast<std::size_t>(out)];
                     const std::array<std::int32_t, 3> chosen{got.blue, got.green, got.red};
                     const std::int64_t ahead = x + 1 + (forward ? 1 : -1), behind = x + 1 - (forward ? 1 : -1);
                     for (std::size_t k = 0; k < 3; ++k) {
-                        // Seven eighths of the error, at most 64 steps, goes on.
-                        const std::int32_t e = std::clamp((target[k] - chosen[k] * 256) * 7 / 8, -64 * 256, 64 * 256);
+                        // Seven eighths of the error, at most 32 steps, goes on.
+                        const std::int32_t e = std::clamp((target[k] - chosen[k] * 256) * 7 / 8, -32 * 256, 32 * 256);
                         error[static_cast<std::size_t>(y)][static_cast<std::size_t>(ahead)][k] += e * 7 / 16;
                         error[static_cast<std::size_t>(y + 1)][static_cast<std::size_t>(behind)][k] += e * 3 / 16;
                         error[static_cast<std::size_t>(y + 1)][static_cast<std::size_t>(x + 1)][k] += e * 5 / 16;

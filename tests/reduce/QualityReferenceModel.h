@@ -14,8 +14,7 @@ namespace pirokel::test {
 enum class Dither { None, ErrorDiffusion, Ordered };
 
 Palette ReferenceQualityPalette(const ConversionWorkspace& w, ReductionForm form);
-// Writes outputPixels. With Dither::None the palette must be the quality
-// palette of the same source (its bins' entries are found again here).
+// Writes outputPixels, mapping the source to palette.
 void ReferenceQualityMapping(ConversionWorkspace& w, ReductionForm form, const Palette& palette, Dither dither);
 
 }  // namespace pirokel::test
