@@ -140,7 +140,7 @@ public:
                                                  : poolSize;
                 if (offset + static_cast<std::uint32_t>(count) > poolSize)
                     return recent.Entry(colour, [&] { return m_lookup.NearestAmong(LabOf(colour), std::span(candidates.data(), static_cast<std::size_t>(count))); });
-                std::copy_n(candidates.begin(), count, m_pool.begin() + offset);
+                std::copy_n(candidates.begin(), count, m_pool.begin() + static_cast<std::ptrdiff_t>(offset));
                 value = static_cast<std::int32_t>(offset << 9) | count;
             }
             cell.store(value, std::memory_order_release);
