@@ -92,6 +92,15 @@ bool WaylandDisplayOpens(const std::string& name)
     return true;
 }
 
+MissingDisplay MissingDisplayOf(const std::string& display, const std::string& wayland)
+{
+    if (!display.empty())
+        return {true, "the X display " + display + " cannot be opened"};
+    if (!wayland.empty())
+        return {true, "the Wayland display " + wayland + " cannot be opened (DISPLAY is unset)"};
+    return {false, "no display to show the window on (DISPLAY and WAYLAND_DISPLAY are unset)"};
+}
+
 // X first, where the stored position places the disc; else Wayland's
 // compositor, which places it itself.
 DisplaySocket::DisplaySocket()
@@ -105,12 +114,7 @@ DisplaySocket::DisplaySocket()
     }
     if (!wayland.empty() && WaylandDisplayOpens(wayland))
         return;
-    if (!display.empty())
-        m_problem = MissingDisplay{true, "the X display " + display + " cannot be opened"};
-    else if (!wayland.empty())
-        m_problem = MissingDisplay{true, "the Wayland display " + wayland + " cannot be opened (DISPLAY is unset)"};
-    else
-        m_problem = MissingDisplay{false, "no display to show the window on (DISPLAY and WAYLAND_DISPLAY are unset)"};
+    m_problem = MissingDisplayOf(display, wayland);
 }
 
 DisplaySocket::~DisplaySocket()

@@ -18,6 +18,10 @@ struct MissingDisplay {
     std::string reason;
 };
 
+// Why no display opened, from the two variables that name them: DISPLAY's X
+// display (when set) and WAYLAND_DISPLAY's compositor (when set) both failed.
+MissingDisplay MissingDisplayOf(const std::string& display, const std::string& wayland);
+
 // Whether the compositor's socket takes a connection: WAYLAND_DISPLAY names
 // it, as a path or as a name in XDG_RUNTIME_DIR.
 bool WaylandDisplayOpens(const std::string& name);

@@ -32,12 +32,7 @@ DisplayProbe::DisplayProbe()
         m_platform = "wayland";
         return;
     }
-    if (!display.empty())
-        m_problem = DisplayProblem{true, "the X display " + display + " cannot be opened"};
-    else if (!wayland.empty())
-        m_problem = DisplayProblem{true, "the Wayland display " + wayland + " cannot be opened (DISPLAY is unset)"};
-    else
-        m_problem = DisplayProblem{false, "no display to show the window on (DISPLAY and WAYLAND_DISPLAY are unset)"};
+    m_problem = MissingDisplayOf(display, wayland);
 }
 
 DisplayProbe::~DisplayProbe()

@@ -10,19 +10,13 @@
 // it; without it, the Wayland display that WAYLAND_DISPLAY names.
 #pragma once
 
+#include "shell/program/DisplaySocket.h"
+
 #include <optional>
-#include <string>
 
 struct xcb_connection_t;
 
 namespace pirokel {
-
-struct DisplayProblem {
-    // Whether DISPLAY or WAYLAND_DISPLAY names a display at all.
-    bool displayNamed = false;
-    // What is wrong, in words for the error output.
-    std::string reason;
-};
 
 // One connection attempt to the X display that DISPLAY names. A connection
 // that succeeds stays open until Release: an X server that has no other
@@ -36,13 +30,13 @@ public:
     DisplayProbe& operator=(const DisplayProbe&) = delete;
 
     // None when a display opened.
-    const std::optional<DisplayProblem>& Problem() const { return m_problem; }
+    const std::optional<MissingDisplay>& Problem() const { return m_problem; }
     // Qt's platform for the display that opened: "xcb" or "wayland".
     const char* Platform() const { return m_platform; }
     void Release();
 
 private:
-    std::optional<DisplayProblem> m_problem;
+    std::optional<MissingDisplay> m_problem;
     const char* m_platform = "xcb";
     xcb_connection_t* m_connection = nullptr;
 };
