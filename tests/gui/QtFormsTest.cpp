@@ -346,6 +346,40 @@ TEST_F(QtFormsTest, RightButtonOpensTheMenuAtThePointerAndAPickRunsItsHandler)
     EXPECT_EQ(settings.ReadSetting("Option", "Transcolor"), "1");
 }
 
+// Every item of the three-item group is reached by the keys alone: the
+// first Down activates "減色", four more reach "ディザ", Right opens it with
+// "なし" active, and each further Down moves one item on.
+TEST_F(QtFormsTest, KeysAloneReachEveryItemOfTheDitherGroup)
+{
+    Start();
+    QWidget* disc = Window(FormId::Form1);
+    for (int item : {2, 1, 0}) {
+        SCOPED_TRACE(item);
+        QTimer::singleShot(0, [item] {
+            for (int i = 0; i < 5; ++i) {
+                QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+                QApplication::sendEvent(QApplication::activePopupWidget(), &down);
+            }
+            QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+            QApplication::sendEvent(QApplication::activePopupWidget(), &right);
+            QTimer::singleShot(0, [item] {
+                for (int i = 0; i < item; ++i) {
+                    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+                    QApplication::sendEvent(QApplication::activePopupWidget(), &down);
+                }
+                QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+                QApplication::sendEvent(QApplication::activePopupWidget(), &enter);
+            });
+        });
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(15, 15), disc->mapToGlobal(QPointF(15, 15)), Qt::RightButton, Qt::RightButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(disc, &press);
+        for (int other = 0; other < 3; ++other)
+            EXPECT_EQ(form1.Menu().Checked(OptionGroup::mdit, other), other == item) << other;
+        EXPECT_EQ(settings.ReadSetting("Option", "Dither"), std::to_string(item));
+    }
+}
+
 TEST_F(QtFormsTest, WithoutTheWindowSystemsMoveTheDiscFollowsTheMouseUntilRelease)
 {
     Start();
