@@ -2,6 +2,7 @@
 
 #include "FileAccess.h"
 #include "FileReplacement.h"
+#include "StoredRows.h"
 
 #include <array>
 #include <cstdint>
@@ -54,7 +55,7 @@ std::expected<EncodedBitmap, ConversionError> EncodeIndexedBitmap(ConversionWork
 }
 
 FileResult WriteEncoded(const ConversionWorkspace& workspace, const std::expected<EncodedBitmap, ConversionError>& encoded,
-                        const std::string& outputPath, OutputPlace place, ReplacedFileRelease* release)
+                        const std::string& outputPath, OutputPlace place, ReplacedFileRelease* release, StoredRows* rows)
 {
     if (!encoded)
         return std::unexpected(encoded.error());
@@ -63,10 +64,15 @@ FileResult WriteEncoded(const ConversionWorkspace& workspace, const std::expecte
     // it goes to the disk first, and a link named as the source stays a link.
     // Beside the source it can be made again, and whatever stands at its name,
     // a link included, gives way to it.
-    const FileReplacement replacement = place == OutputPlace::OverTheSource
+    FileReplacement replacement = place == OutputPlace::OverTheSource
         ? FileReplacement{PathOf(outputPath), Flush::BeforeRename, SymbolicLinkAtPath::ReplaceItsTarget, {}, release}
         : FileReplacement{PathOf(outputPath), Flush::Skip, SymbolicLinkAtPath::ReplaceTheLink, PathOf(workspace.sourcePath),
                           release};
+    if (rows != nullptr) {
+        const std::size_t headSize = encoded->headSize;
+        replacement.contentReady = [rows, headSize](std::size_t bytes) { return bytes <= headSize || rows->WaitFor(bytes - headSize); };
+        replacement.contentWhole = [rows] { return rows->WaitForEnd(); };
+    }
     if (ReplaceFileContent(replacement, pieces))
         return std::unexpected(ConversionError::WriteFailed);
     return {};
@@ -146,15 +152,19 @@ std::expected<EncodedBitmap, ConversionError> EncodeBitmap4(ConversionWorkspace&
 }
 
 FileResult WriteBitmap8(ConversionWorkspace& workspace, const std::string& outputPath, OutputPlace place,
-                        ReplacedFileRelease* release)
+                        ReplacedFileRelease* release, StoredRows* rows)
 {
-    return WriteEncoded(workspace, EncodeBitmap8(workspace), outputPath, place, release);
+    if (rows != nullptr && !rows->WaitForBegin())
+        return std::unexpected(ConversionError::WriteFailed);
+    return WriteEncoded(workspace, EncodeBitmap8(workspace), outputPath, place, release, rows);
 }
 
 FileResult WriteBitmap4(ConversionWorkspace& workspace, const std::string& outputPath, OutputPlace place,
-                        ReplacedFileRelease* release)
+                        ReplacedFileRelease* release, StoredRows* rows)
 {
-    return WriteEncoded(workspace, EncodeBitmap4(workspace), outputPath, place, release);
+    if (rows != nullptr && !rows->WaitForBegin())
+        return std::unexpected(ConversionError::WriteFailed);
+    return WriteEncoded(workspace, EncodeBitmap4(workspace), outputPath, place, release, rows);
 }
 
 }  // namespace pirokel

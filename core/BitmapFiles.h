@@ -16,6 +16,7 @@
 namespace pirokel {
 
 class ReplacedFileRelease;  // ReplacedFileRelease.h
+class StoredRows;           // StoredRows.h
 
 // Reads the file header (dropped) and the info header into infoHeader.
 FileResult ReadBitmapHeaders(ConversionWorkspace& workspace, const std::string& path);
@@ -61,10 +62,15 @@ enum class OutputPlace { BesideTheSource, OverTheSource };
 // completely under a temporary name beside outputPath and then renamed over
 // it, so a failed write leaves what stood at outputPath (the source itself,
 // when overwriting) as it was. A file replaced is let go of by release where
-// one is given.
+// one is given. Given rows, the reduction is still running on another
+// thread: the header is encoded once its palette is final, the rows written
+// as they become final, and the file put in place only if it succeeds. The
+// reduction reads no field of infoHeader that the encoding sets.
 FileResult WriteBitmap8(ConversionWorkspace& workspace, const std::string& outputPath,
-                        OutputPlace place = OutputPlace::BesideTheSource, ReplacedFileRelease* release = nullptr);
+                        OutputPlace place = OutputPlace::BesideTheSource, ReplacedFileRelease* release = nullptr,
+                        StoredRows* rows = nullptr);
 FileResult WriteBitmap4(ConversionWorkspace& workspace, const std::string& outputPath,
-                        OutputPlace place = OutputPlace::BesideTheSource, ReplacedFileRelease* release = nullptr);
+                        OutputPlace place = OutputPlace::BesideTheSource, ReplacedFileRelease* release = nullptr,
+                        StoredRows* rows = nullptr);
 
 }  // namespace pirokel

@@ -380,6 +380,28 @@ std::error_code WriteAll(int descriptor, std::span<const std::uint8_t> bytes)
     return {};
 }
 
+// Writes the pieces in slices, each once the content is final up to its end,
+// so that the write keeps pace with the content's maker.
+std::error_code WriteAsReady(int descriptor, std::span<const std::span<const std::uint8_t>> pieces,
+                             const FileReplacement& replacement)
+{
+    constexpr std::size_t sliceBytes = std::size_t{1} << 20;
+    std::size_t before = 0;  // the content in the pieces before this one
+    for (std::span<const std::uint8_t> piece : pieces) {
+        for (std::size_t at = 0; at < piece.size(); at += sliceBytes) {
+            const std::size_t length = std::min(sliceBytes, piece.size() - at);
+            if (!replacement.contentReady(before + at + length))
+                return std::make_error_code(std::errc::operation_canceled);
+            if (const std::error_code error = WriteAll(descriptor, piece.subspan(at, length)))
+                return error;
+        }
+        before += piece.size();
+    }
+    if (replacement.contentWhole && !replacement.contentWhole())
+        return std::make_error_code(std::errc::operation_canceled);
+    return {};
+}
+
 // Removes the named file; called with the signals held.
 void RemoveTemporary(const Temporary& temporary)
 {
@@ -410,9 +432,12 @@ std::error_code ReplaceFileContent(const FileReplacement& replacement, std::span
             return error;
         }
     }
-    for (std::span<const std::uint8_t> piece : pieces)
-        if (!error)
-            error = WriteAll(temporary.descriptor, piece);
+    if (replacement.contentReady)
+        error = WriteAsReady(temporary.descriptor, pieces, replacement);
+    else
+        for (std::span<const std::uint8_t> piece : pieces)
+            if (!error)
+                error = WriteAll(temporary.descriptor, piece);
     if (!error && standing == Standing::File)
         error = KeepWhatTheOwnerGave(temporary.descriptor, target, status);
     if (!error && replacement.flush == Flush::BeforeRename)

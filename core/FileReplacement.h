@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <system_error>
 
@@ -45,6 +46,13 @@ struct FileReplacement {
     std::filesystem::path permissionsFrom;
     // Where the file replaced is let go of; none: inside the rename.
     ReplacedFileRelease* release = nullptr;
+    // Where the content is still being made on another thread, both are
+    // given. contentReady(n) returns once the first n bytes are final, false
+    // when they never will be; contentWhole() returns once the maker is done,
+    // whether the content it made may be put in place. None: the content is
+    // whole.
+    std::function<bool(std::size_t)> contentReady = {};
+    std::function<bool()> contentWhole = {};
 };
 
 // Writes the pieces one after the other as the new content of the file; the

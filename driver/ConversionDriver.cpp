@@ -17,18 +17,28 @@
 #include "core/OptionGroups.h"
 #include "core/ReplacedFileRelease.h"
 #include "core/SourceFile.h"
+#include "core/StoredRows.h"
 #include "reduce/Reducer.h"
 #include "reduce/ReductionForm.h"
 #include "reduce/ReductionRequest.h"
 
+#include <cstdint>
+#include <exception>
 #include <new>
+#include <optional>
 #include <string_view>
+#include <system_error>
+#include <thread>
 
 namespace pirokel {
 
 namespace {
 
 constexpr std::string_view notConvertibleText = "は変換できません。";
+
+// Below this many pixels a thread to write beside the mapping costs more than
+// the overlap saves.
+constexpr std::int64_t minimumPixelsWrittenAlongside = std::int64_t{1} << 21;
 constexpr std::string_view sixteenColourText = "は16色画像です。";
 
 #ifdef _WIN32
@@ -252,12 +262,46 @@ FileResult ConversionDriver::ReduceAndWrite(ReductionForm form, const std::strin
     const ReductionRequest request = RequestFor(form, m_shell);
     if (!request.IsDesignsConversion())
         carried.RestoreWhenDone();
-    ReduceToPalette(m_workspace, request, m_machinery->reducer);
-    if (const FileResult read = SourceReadWhole(m_workspace); !read)
+    const auto write = [&](StoredRows* rows) {
+        return form == ReductionForm::TrueColourTo256
+            ? WriteBitmap8(m_workspace, outputPath, place, &m_machinery->replacedOutputs, rows)
+            : WriteBitmap4(m_workspace, outputPath, place, &m_machinery->replacedOutputs, rows);
+    };
+    const auto reduce = [&](StoredRows* rows) {
+        ReduceToPalette(m_workspace, request, m_machinery->reducer, rows);
+        return SourceReadWhole(m_workspace);
+    };
+    // A large picture is written while its last rows are still being mapped,
+    // on a thread of its own, so that the write does not wait for the
+    // mapping nor the mapping for the write.
+    if (static_cast<std::int64_t>(m_workspace.infoHeader.biWidth) * m_workspace.infoHeader.biHeight >= minimumPixelsWrittenAlongside) {
+        StoredRows rows;
+        FileResult reduced;
+        std::exception_ptr failure;
+        std::optional<std::jthread> reduction;
+        try {
+            reduction.emplace([&] {
+                try {
+                    reduced = reduce(&rows);
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+                rows.End(!failure && reduced);
+            });
+        } catch (const std::system_error&) {
+            // No thread to be had: the picture is reduced, then written.
+        }
+        if (reduction) {
+            const FileResult written = write(&rows);
+            reduction->join();
+            if (failure)
+                std::rethrow_exception(failure);
+            return reduced ? written : reduced;
+        }
+    }
+    if (const FileResult read = reduce(nullptr); !read)
         return read;
-    return form == ReductionForm::TrueColourTo256
-        ? WriteBitmap8(m_workspace, outputPath, place, &m_machinery->replacedOutputs)
-        : WriteBitmap4(m_workspace, outputPath, place, &m_machinery->replacedOutputs);
+    return write(nullptr);
 }
 
 }  // namespace pirokel

@@ -112,7 +112,12 @@ void DecideBins(ConversionWorkspace& workspace, const ReductionPathTraits& trait
     }
 }
 
-void StoreIndices(ConversionWorkspace& workspace, const ReductionPathTraits& traits, WorkerThreads& workers, const BinSlots& bins)
+// Rows stored between two reports to a writer: enough that the reports cost
+// nothing beside the rows, few enough that the writer starts early.
+constexpr std::int64_t bytesPerReport = std::int64_t{1} << 18;
+
+void StoreIndices(ConversionWorkspace& workspace, const ReductionPathTraits& traits, WorkerThreads& workers, const BinSlots& bins,
+                  StoredRows* rows)
 {
     const std::int64_t width = workspace.infoHeader.biWidth;
     const std::int64_t height = workspace.infoHeader.biHeight;
@@ -139,7 +144,7 @@ void StoreIndices(ConversionWorkspace& workspace, const ReductionPathTraits& tra
     // the loops below are.
     constexpr int keyBits256 = TraitsOf(ReductionForm::TrueColourTo256).keyBits;
     constexpr int keyBits16 = TraitsOf(ReductionForm::TrueColourTo16).keyBits;
-    ForEachRowBand(workers, height, RowBandCount(workers, width, height), [&](const RowBand& band) {
+    auto storeBand = [&](const RowBand& band) {
         for (std::int64_t y = band.firstRow; y < band.endRow; ++y) {
             const std::uint8_t* row = source + y * sourceStride;
             std::uint8_t* out = output + y * outputStride;
@@ -155,17 +160,25 @@ void StoreIndices(ConversionWorkspace& workspace, const ReductionPathTraits& tra
                     out[x] = indexOfBin[static_cast<std::size_t>(BinKey(keyBits256, row[3 * x], row[3 * x + 1], row[3 * x + 2]))];
             }
         }
-    });
+    };
+    const int parts = RowBandCount(workers, width, height);
+    if (rows == nullptr) {
+        ForEachRowBand(workers, height, parts, storeBand);
+        return;
+    }
+    rows->Begin();
+    ForEachRowBandInOrder(workers, height, parts, std::max<std::int64_t>(1, bytesPerReport / outputStride), storeBand,
+                          [&](std::int64_t stored) { rows->Publish(static_cast<std::size_t>(stored * outputStride)); });
 }
 
 }  // namespace
 
 void MapToPalette(ConversionWorkspace& workspace, ReductionForm form, WorkerThreads& workers,
-                  HistogramHandover handover)
+                  HistogramHandover handover, StoredRows* rows)
 {
     const ReductionPathTraits traits = TraitsOf(form);
     DecideBins(workspace, traits, workers, handover);
-    StoreIndices(workspace, traits, workers, handover.bins);
+    StoreIndices(workspace, traits, workers, handover.bins, rows);
 }
 
 }  // namespace pirokel

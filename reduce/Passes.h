@@ -8,6 +8,7 @@
 #include "WorkerThreads.h"
 
 #include "core/ConversionWorkspace.h"
+#include "core/StoredRows.h"
 
 namespace pirokel {
 
@@ -27,8 +28,9 @@ HistogramHandover BuildPopularPalette(ConversionWorkspace& workspace, ReductionF
 // The cached-nearest mapping: maps every pixel to the palette that
 // BuildPopularPalette just chose, given what it handed over: refines winners
 // to the exact colour of their first pixel and caches a nearest entry for
-// every other bin, leaving each bin met decided.
+// every other bin, leaving each bin met decided. Given rows, tells them when
+// the palette is final and how far the rows are stored (StoredRows.h).
 void MapToPalette(ConversionWorkspace& workspace, ReductionForm form, WorkerThreads& workers,
-                  HistogramHandover handover);
+                  HistogramHandover handover, StoredRows* rows = nullptr);
 
 }  // namespace pirokel

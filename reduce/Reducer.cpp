@@ -36,7 +36,7 @@ void ReduceToQualityPalette(ConversionWorkspace& workspace, const ReductionReque
 
 }  // namespace
 
-void ReduceToPalette(ConversionWorkspace& workspace, const ReductionRequest& request, Reducer& reducer)
+void ReduceToPalette(ConversionWorkspace& workspace, const ReductionRequest& request, Reducer& reducer, StoredRows* rows)
 {
     const ReductionForm form = request.form;
     if (request.palette == PalettePass::Quality) {
@@ -53,8 +53,9 @@ void ReduceToPalette(ConversionWorkspace& workspace, const ReductionRequest& req
     const HistogramHandover handover = BuildPopularPalette(workspace, form, reducer.workers, *reducer.firstPixels);
     // The cached mapping also refines the winners to their first pixels'
     // colours: the palette that dithering then spreads the picture over.
-    MapToPalette(workspace, form, reducer.workers, handover);
-    if (request.mapping != MappingPass::CachedNearest)
+    const bool lastPass = request.mapping == MappingPass::CachedNearest;
+    MapToPalette(workspace, form, reducer.workers, handover, lastPass ? rows : nullptr);
+    if (!lastPass)
         Dither(workspace, form, request.mapping, reducer.workers, PaletteOfEntries(TargetPalette(workspace, TraitsOf(form))));
 }
 

@@ -30,7 +30,11 @@ struct Reducer {
 // palette or there is no exact pass, the popularity palette and its cached
 // mapping, mapped again with dithering when the request asks for it. With
 // the quality palette: that palette (whose own exact pass keeps a picture's
-// colours that fit) and the request's mapping over it.
-void ReduceToPalette(ConversionWorkspace& workspace, const ReductionRequest& request, Reducer& reducer);
+// colours that fit) and the request's mapping over it. Given rows, the
+// cached mapping, when it is the last pass, tells them when the palette is
+// final and how far its rows are stored, for a writer on another thread; no
+// other pass tells them anything, and the caller ends them.
+void ReduceToPalette(ConversionWorkspace& workspace, const ReductionRequest& request, Reducer& reducer,
+                     StoredRows* rows = nullptr);
 
 }  // namespace pirokel

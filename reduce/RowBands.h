@@ -5,7 +5,11 @@
 
 #include "WorkerThreads.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <mutex>
+#include <vector>
 
 namespace pirokel {
 
@@ -32,6 +36,34 @@ void ForEachRowBand(WorkerThreads& workers, std::int64_t height, int bandCount, 
 {
     workers.Run(bandCount, [&](int index) {
         work(RowBand{index, height * index / bandCount, height * (index + 1) / bandCount});
+    });
+}
+
+// Calls work(band) for bands of bandRows rows (the last may be shorter)
+// covering rows 0..height-1, taken in storage order by parts side by side,
+// and stored(rows) whenever the first rows are all worked on, rows growing
+// from one call to the next.
+template <class Work, class Stored>
+void ForEachRowBandInOrder(WorkerThreads& workers, std::int64_t height, int parts, std::int64_t bandRows, Work&& work,
+                           Stored&& stored)
+{
+    const std::int64_t bandCount = (height + bandRows - 1) / bandRows;
+    std::atomic<std::int64_t> next{0};
+    std::mutex mutex;
+    std::vector<bool> done(static_cast<std::size_t>(bandCount));
+    std::int64_t doneBefore = 0;  // the bands all done from the first on
+    workers.Run(parts, [&](int) {
+        for (std::int64_t band = next++; band < bandCount; band = next++) {
+            const std::int64_t firstRow = band * bandRows;
+            work(RowBand{static_cast<int>(band), firstRow, std::min(height, firstRow + bandRows)});
+            const std::lock_guard lock(mutex);
+            done[static_cast<std::size_t>(band)] = true;
+            const std::int64_t before = doneBefore;
+            while (doneBefore < bandCount && done[static_cast<std::size_t>(doneBefore)])
+                ++doneBefore;
+            if (doneBefore != before)
+                stored(std::min(height, doneBefore * bandRows));
+        }
     });
 }
 

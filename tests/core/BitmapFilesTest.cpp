@@ -5,13 +5,18 @@
 
 #include "core/BitmapFiles.h"
 #include "core/MappedSource.h"
+#include "core/StoredRows.h"
 #include "reduce/Reducer.h"
 #include "tests/support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include <algorithm>
+#include <chrono>
 #include <csignal>
+#include <filesystem>
+#include <thread>
+#include <vector>
 #include <sys/resource.h>
 
 namespace pirokel::test {
@@ -203,6 +208,92 @@ TEST_F(BitmapFiles, MappedSourceCutShortWhileConvertedIsNotReadWhole)
         ReduceToPalette(*w, {TrueColourTo256}, reducer);
         EXPECT_TRUE(SourceReadWhole(*w));
     }
+}
+
+// Rows written while another thread still stores them make the file the
+// whole write makes, at 256 and at 16 colours and for a picture whose
+// colours fit (no rows are reported, only the end). A reduction that fails,
+// before its palette or after its last row, puts nothing in place: the
+// earlier output stays and no temporary file is left.
+TEST_F(BitmapFiles, RowsWrittenWhileStoredMakeTheWholeWritesFileOrNone)
+{
+    // Over the writer's slice of 1 MiB, so that it waits for rows at least once.
+    Picture photo = MakePicture(1200, 1000);
+    for (int y = 0; y < 1000; ++y)
+        for (int x = 0; x < 1200; ++x)
+            photo.at(x, y) = {static_cast<std::uint8_t>(x * 7), static_cast<std::uint8_t>(y * 3), static_cast<std::uint8_t>((x ^ y) * 5)};
+    const std::string photoPath = Put("photo.bmp", TrueColourBmp(photo));
+    const std::string fewPath = Put("few.bmp", TrueColourBmp(MakePicture(1200, 1000, {1, 2, 3})));
+    const std::string output = (directory / "out.bmp").string();
+
+    enum class End { Succeeds, FailsBeforeThePalette, FailsAfterTheRows };
+    struct Row {
+        const char* name;
+        const std::string& source;
+        ReductionForm form;
+        End end;
+    };
+    const Row rows[] = {
+        {"256 colours", photoPath, TrueColourTo256, End::Succeeds},
+        {"16 colours", photoPath, TrueColourTo16, End::Succeeds},
+        {"colours that fit", fewPath, TrueColourTo256, End::Succeeds},
+        {"fails before the palette", photoPath, TrueColourTo256, End::FailsBeforeThePalette},
+        {"fails after the rows", photoPath, TrueColourTo16, End::FailsAfterTheRows},
+    };
+    auto write = [&](ReductionForm form, StoredRows* stored) {
+        return form == TrueColourTo256 ? WriteBitmap8(*w, output, OutputPlace::BesideTheSource, nullptr, stored)
+                                       : WriteBitmap4(*w, output, OutputPlace::BesideTheSource, nullptr, stored);
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(LoadTrueColourSource(*w, row.source));
+        ReduceToPalette(*w, {row.form}, reducer);
+        ASSERT_TRUE(write(row.form, nullptr));
+        const Bytes whole = ReadFile(output);
+
+        ASSERT_TRUE(LoadTrueColourSource(*w, row.source));
+        StoredRows stored;
+        std::thread reduction([&] {
+            if (row.end != End::FailsBeforeThePalette)
+                ReduceToPalette(*w, {row.form}, reducer, &stored);
+            stored.End(row.end == End::Succeeds);
+        });
+        const FileResult written = write(row.form, &stored);
+        reduction.join();
+        EXPECT_EQ(written.has_value(), row.end == End::Succeeds);
+        EXPECT_EQ(ReadFile(output), whole);
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(directory.path()))
+            names.push_back(entry.path().filename().string());
+        std::ranges::sort(names);
+        EXPECT_EQ(names, (std::vector<std::string>{"few.bmp", "out.bmp", "photo.bmp"}));
+    }
+
+    // Rows that come slowly, a slice at a time, into a buffer that held none
+    // of them: a writer that ran ahead of them would write the zeros.
+    ASSERT_TRUE(LoadTrueColourSource(*w, photoPath));
+    ReduceToPalette(*w, {TrueColourTo256}, reducer);
+    ASSERT_TRUE(WriteBitmap8(*w, output));
+    const Bytes whole = ReadFile(output);
+    const std::span<std::uint8_t> pixels(w->outputPixels.WritableData(), w->outputPixels.size());
+    const Bytes made(pixels.begin(), pixels.end());
+    std::ranges::fill(pixels, std::uint8_t{0});
+    StoredRows stored;
+    std::thread maker([&] {
+        stored.Begin();
+        constexpr std::size_t slice = 100'000;
+        for (std::size_t at = 0; at < made.size(); at += slice) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            const std::size_t end = std::min(made.size(), at + slice);
+            std::copy(made.begin() + static_cast<std::ptrdiff_t>(at), made.begin() + static_cast<std::ptrdiff_t>(end), pixels.begin() + static_cast<std::ptrdiff_t>(at));
+            stored.Publish(end);
+        }
+        stored.End(true);
+    });
+    fs::remove(output);
+    EXPECT_TRUE(WriteBitmap8(*w, output, OutputPlace::BesideTheSource, nullptr, &stored));
+    maker.join();
+    EXPECT_EQ(ReadFile(output), whole);
 }
 
 TEST_F(BitmapFiles, FirstFileAfterStartWritesUnusedEntriesAsZero)

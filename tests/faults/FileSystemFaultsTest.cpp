@@ -318,6 +318,51 @@ TEST(OutputFaults, FullDiskLosesNothing)
     notMade.Report();
 }
 
+// A picture large enough to be written while its rows are still being
+// mapped, whose write fails after its first rows are on disk: nothing is
+// lost, as for a small one. (Compared by name and equality: the picture is
+// too large to be printed should it differ.)
+TEST(OutputFaults, LargePictureWhoseWriteFailsPartWayLosesNothing)
+{
+    Picture large = MakePicture(2048, 2048);
+    for (int y = 0; y < 2048; ++y)
+        for (int x = 0; x < 2048; ++x)
+            large.at(x, y) = {static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), static_cast<std::uint8_t>(x ^ y)};
+    const Bytes largeBytes = TrueColourBmp(large);
+    const Source largePhoto{"large.bmp", &largeBytes};
+    RowsNotMade notMade;
+    for (const WriteFaultRow& row : {WriteFaultRow{"Appended", largePhoto, {OutputNaming::AppendCount, "0"}},
+                                     WriteFaultRow{"Overwriting", largePhoto, {OutputNaming::Overwrite, "1"}}}) {
+        SCOPED_TRACE(row.name);
+        TemporaryDirectory directory;
+        const fs::path source = directory / row.source.name;
+        WriteFile(source, largeBytes);
+        const ChildDrop child = DropInChild([&](std::string& how) {
+            // Past the first slice of rows (1 MiB), short of the output (2 or 4 MiB).
+            const rlimit fileSize{1'500'000, 1'500'000};
+            std::signal(SIGXFSZ, SIG_IGN);
+            if (::setrlimit(RLIMIT_FSIZE, &fileSize) != 0)
+                throw CannotMakeFault{"no file-size limit"};
+            how = "a file-size limit of 1.5 MB";
+            return DropFile(source, row.setting);
+        });
+        if (!child.skipped.empty()) {
+            notMade.Add(row.name, child.skipped);
+            continue;
+        }
+        if (!child.drop)
+            continue;
+        EXPECT_EQ(child.drop->outcome, FileOutcome::Failed);
+        EXPECT_EQ(child.drop->lines, (std::vector<std::string>{FileLine(row.source, row.setting), WriteFailureLine(row.source, row.setting)}));
+        std::vector<std::string> names;
+        for (const auto& [name, content] : child.drop->files)
+            names.push_back(name);
+        EXPECT_EQ(names, std::vector<std::string>{row.source.name});
+        EXPECT_TRUE(child.drop->files.begin()->second == Text(largeBytes)) << "the source changed";
+    }
+    notMade.Report();
+}
+
 TEST(OutputFaults, FailedRenameOverTheSourceKeepsTheSource)
 {
     RowsNotMade notMade;

@@ -3,10 +3,12 @@
 // once every other part has ended, and the threads serve the next job; the
 // number of parts follows the cores the process may use, not those the
 // machine has.
+#include "reduce/RowBands.h"
 #include "reduce/WorkerThreads.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -14,6 +16,7 @@
 #include <new>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include <sched.h>
 
@@ -42,6 +45,41 @@ TEST(WorkerThreads, AThrowingPartReachesTheCallerAfterEveryOtherPartHasEnded)
     std::atomic<int> served{0};
     workers.Run(parts, [&](int) { ++served; });
     EXPECT_EQ(served.load(), parts);
+}
+
+// Bands taken in order by several parts: every row is worked on once, and
+// each report of stored rows grows, comes only once those rows are all
+// worked on, and the last covers the picture.
+TEST(RowBands, InOrderBandsReportEveryRowOnceItAndThoseBeforeItAreDone)
+{
+    struct Row {
+        int parts;
+        std::int64_t height, bandRows;
+    };
+    WorkerThreads workers(8);
+    for (const Row& row : {Row{1, 10, 3}, Row{4, 1000, 7}, Row{8, 5, 100}, Row{8, 64, 1}}) {
+        SCOPED_TRACE(::testing::Message() << row.parts << " parts, " << row.height << " rows, bands of " << row.bandRows);
+        std::vector<std::atomic<int>> worked(static_cast<std::size_t>(row.height));
+        std::vector<std::int64_t> reports;
+        bool reportedBeforeDone = false;
+        ForEachRowBandInOrder(
+            workers, row.height, row.parts, row.bandRows,
+            [&](const RowBand& band) {
+                for (std::int64_t y = band.firstRow; y < band.endRow; ++y)
+                    ++worked[static_cast<std::size_t>(y)];
+            },
+            [&](std::int64_t stored) {
+                for (std::int64_t y = 0; y < stored; ++y)
+                    reportedBeforeDone |= worked[static_cast<std::size_t>(y)] != 1;
+                reports.push_back(stored);
+            });
+        for (std::int64_t y = 0; y < row.height; ++y)
+            EXPECT_EQ(worked[static_cast<std::size_t>(y)], 1) << y;
+        EXPECT_FALSE(reportedBeforeDone);
+        ASSERT_FALSE(reports.empty());
+        EXPECT_TRUE(std::ranges::is_sorted(reports) && std::ranges::adjacent_find(reports) == reports.end());
+        EXPECT_EQ(reports.back(), row.height);
+    }
 }
 
 TEST(WorkerThreads, OneCoreInTheAffinityMaskGivesOnePart)

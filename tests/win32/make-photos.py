@@ -41,5 +41,7 @@ def indexed(width, height, seed):
 directory = Path(sys.argv[1])
 (directory / "photo 1.bmp").write_bytes(true_colour(257, 193, 1))
 (directory / "写真.bmp").write_bytes(true_colour(640, 480, 2))
+# Large enough to be written while its last rows are still being mapped.
+(directory / "large.bmp").write_bytes(true_colour(1500, 1400, 5))
 (directory / "palette.BMP").write_bytes(indexed(131, 77, 3))
 (directory / "絵 256.bmp").write_bytes(indexed(64, 64, 4))
