@@ -21,6 +21,7 @@
 #include "reduce/Reducer.h"
 #include "reduce/ReductionForm.h"
 #include "reduce/ReductionRequest.h"
+#include "reduce/WorkerThreads.h"
 
 #include <cstdint>
 #include <exception>
@@ -271,10 +272,12 @@ FileResult ConversionDriver::ReduceAndWrite(ReductionForm form, const std::strin
         ReduceToPalette(m_workspace, request, m_machinery->reducer, rows);
         return SourceReadWhole(m_workspace);
     };
-    // A large picture is written while its last rows are still being mapped,
-    // on a thread of its own, so that the write does not wait for the
-    // mapping nor the mapping for the write.
-    if (static_cast<std::int64_t>(m_workspace.infoHeader.biWidth) * m_workspace.infoHeader.biHeight >= minimumPixelsWrittenAlongside) {
+    // A large picture is written while its last rows are still being mapped
+    // on another thread, so that the write does not wait for the mapping nor
+    // the mapping for the write; on a single core the two would only take
+    // turns.
+    const std::int64_t pixels = static_cast<std::int64_t>(m_workspace.infoHeader.biWidth) * m_workspace.infoHeader.biHeight;
+    if (pixels >= minimumPixelsWrittenAlongside && UsableCores() > 1) {
         StoredRows rows;
         FileResult reduced;
         std::exception_ptr failure;
