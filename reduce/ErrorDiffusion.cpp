@@ -84,20 +84,20 @@ private:
                 continue;
             }
             const std::int64_t here = 3 * (x + 1), ahead = here + 3 * step, behind = here - 3 * step;
-            const std::array<std::int32_t, 3> channel{colour.blue, colour.green, colour.red};
+            const std::array<std::uint8_t, 3> channel{colour.blue, colour.green, colour.red};
             std::array<std::int32_t, 3> target{};
             std::array<std::uint8_t, 3> level{};
             for (std::size_t c = 0; c < 3; ++c) {
-                target[c] = std::clamp(LinearOf(static_cast<std::uint8_t>(channel[c])) + current[here + static_cast<std::int64_t>(c)], 0, linearOne);
+                target[c] = std::clamp(LinearOf(channel[c]) + current[here + static_cast<std::int64_t>(c)], 0, linearOne);
                 level[c] = ChannelOfLinear(target[c]);
             }
             const int entry = m_nearest.Entry({level[0], level[1], level[2]}, *m_recent);
             indices[x] = static_cast<std::uint8_t>(entry);
             const Colour& chosen = m_lookup.ColourOf(entry);
-            const std::array<std::int32_t, 3> got{chosen.blue, chosen.green, chosen.red};
+            const std::array<std::uint8_t, 3> got{chosen.blue, chosen.green, chosen.red};
             for (std::size_t c = 0; c < 3; ++c) {
                 const auto k = static_cast<std::int64_t>(c);
-                const std::int32_t error = Damp(target[c] - LinearOf(static_cast<std::uint8_t>(got[c])));
+                const std::int32_t error = Damp(target[c] - LinearOf(got[c]));
                 current[ahead + k] += error * 7 / 16;
                 next[behind + k] += error * 3 / 16;
                 next[here + k] += error * 5 / 16;
