@@ -11,6 +11,7 @@
 // every pixel's index by its bin (row bands side by side).
 #include "Passes.h"
 
+#include "BinKeys.h"
 #include "ReductionPathTraits.h"
 #include "RowBands.h"
 
@@ -135,24 +136,26 @@ void StoreIndices(ConversionWorkspace& workspace, const ReductionPathTraits& tra
             indexOfSource[i] = indexOfBin[static_cast<std::size_t>(BinKey(traits.keyBits, c.rgbBlue, c.rgbGreen, c.rgbRed))];
         }
 
-    // The true-colour forms' key widths as constants, so that the shifts in
-    // the loops below are.
-    constexpr int keyBits256 = TraitsOf(ReductionForm::TrueColourTo256).keyBits;
-    constexpr int keyBits16 = TraitsOf(ReductionForm::TrueColourTo16).keyBits;
     ForEachRowBand(workers, height, RowBandCount(workers, width, height), [&](const RowBand& band) {
+        std::array<std::uint16_t, binKeyRun> keys;
         for (std::int64_t y = band.firstRow; y < band.endRow; ++y) {
             const std::uint8_t* row = source + y * sourceStride;
             std::uint8_t* out = output + y * outputStride;
             std::fill(out + usedBytes, out + outputStride, std::uint8_t{0});
             if (traits.indexedSource) {
                 StorePackedRow(out, width, [&](std::int64_t x) { return indexOfSource[row[x]]; });
-            } else if (traits.packedOutput) {
-                StorePackedRow(out, width, [&](std::int64_t x) {
-                    return indexOfBin[static_cast<std::size_t>(BinKey(keyBits16, row[3 * x], row[3 * x + 1], row[3 * x + 2]))];
-                });
-            } else {
-                for (std::int64_t x = 0; x < width; ++x)
-                    out[x] = indexOfBin[static_cast<std::size_t>(BinKey(keyBits256, row[3 * x], row[3 * x + 1], row[3 * x + 2]))];
+                continue;
+            }
+            // Runs start at even columns, so a packed run starts at a whole byte.
+            for (std::int64_t x = 0; x < width; x += binKeyRun) {
+                const std::int64_t run = std::min(binKeyRun, width - x);
+                TrueColourBinKeys(traits.keyBits, row + 3 * x, run, keys.data());
+                auto indexOf = [&](std::int64_t i) { return indexOfBin[keys[static_cast<std::size_t>(i)]]; };
+                if (traits.packedOutput)
+                    StorePackedRow(out + x / 2, run, indexOf);
+                else
+                    for (std::int64_t i = 0; i < run; ++i)
+                        out[x + i] = indexOf(i);
             }
         }
     });

@@ -8,6 +8,7 @@
 // mapping pass needs to know of the walk's order.
 #include "Passes.h"
 
+#include "BinKeys.h"
 #include "ExchangeSelection.h"
 #include "ReductionPathTraits.h"
 #include "RowBands.h"
@@ -77,36 +78,43 @@ void MergeBands(std::span<const BandResult> bands, int binCount, Histogram& hist
         }
 }
 
-// The walk for one key width, so that the key's shifts are constants.
-template <int keyBits>
-void CountBand(const std::uint8_t* source, std::int64_t stride, std::int64_t width, const RowBand& band, BandResult& result)
+// A bin's first pixel in the band is also the first of its table, so the
+// notes are asked only where a table's count leaves 0: a few thousand times a
+// band rather than at every pixel. The walk goes in storage order, so the
+// note the band keeps is still the bin's earliest pixel.
+void CountBand(int keyBits, const std::uint8_t* source, std::int64_t stride, std::int64_t width, const RowBand& band,
+               BandResult& result)
 {
     auto& tables = result.tables;
     tables = {};
     result.met = {};
     result.metCount = 0;
-    auto visit = [&](BinCounts& table, const std::uint8_t* p, std::uint64_t position) {
-        const auto key = static_cast<std::size_t>(BinKey(keyBits, p[0], p[1], p[2]));
-        ++table[key];
-        if (!result.met[key]) {
-            result.met[key] = true;
-            result.first[key] = {position, p[0], p[1], p[2]};
-            result.metInOrder[static_cast<std::size_t>(result.metCount++)] = static_cast<std::int16_t>(key);
-        }
-    };
+    std::array<std::uint16_t, binKeyRun> keys;
     for (std::int64_t y = band.firstRow; y < band.endRow; ++y) {
         const std::uint8_t* row = source + y * stride;
         const auto rowStart = static_cast<std::uint64_t>(y * width);
-        std::int64_t x = 0;
-        for (; x + 4 <= width; x += 4) {
-            const std::uint64_t position = rowStart + static_cast<std::uint64_t>(x);
-            visit(tables[0], row + 3 * x, position);
-            visit(tables[1], row + 3 * x + 3, position + 1);
-            visit(tables[2], row + 3 * x + 6, position + 2);
-            visit(tables[3], row + 3 * x + 9, position + 3);
+        for (std::int64_t x = 0; x < width; x += binKeyRun) {
+            const std::int64_t run = std::min(binKeyRun, width - x);
+            TrueColourBinKeys(keyBits, row + 3 * x, run, keys.data());
+            auto visit = [&](BinCounts& table, std::int64_t i) {
+                const std::size_t key = keys[static_cast<std::size_t>(i)];
+                if (table[key]++ == 0 && !result.met[key]) {
+                    const std::uint8_t* p = row + 3 * (x + i);
+                    result.met[key] = true;
+                    result.first[key] = {rowStart + static_cast<std::uint64_t>(x + i), p[0], p[1], p[2]};
+                    result.metInOrder[static_cast<std::size_t>(result.metCount++)] = static_cast<std::int16_t>(key);
+                }
+            };
+            std::int64_t i = 0;
+            for (; i + 4 <= run; i += 4) {
+                visit(tables[0], i);
+                visit(tables[1], i + 1);
+                visit(tables[2], i + 2);
+                visit(tables[3], i + 3);
+            }
+            for (; i < run; ++i)
+                visit(tables[0], i);
         }
-        for (; x < width; ++x)
-            visit(tables[0], row + 3 * x, rowStart + static_cast<std::uint64_t>(x));
     }
     // A bin not met is 0 in every table.
     for (int i = 0; i < result.metCount; ++i) {
@@ -125,14 +133,8 @@ void WalkTrueColour(ConversionWorkspace& workspace, const ReductionPathTraits& t
     const int bandCount = RowBandCount(workers, width, height);
     const auto bands = std::make_unique_for_overwrite<BandResult[]>(static_cast<std::size_t>(bandCount));
 
-    constexpr int keyBits256 = TraitsOf(ReductionForm::TrueColourTo256).keyBits;
-    constexpr int keyBits16 = TraitsOf(ReductionForm::TrueColourTo16).keyBits;
     ForEachRowBand(workers, height, bandCount, [&](const RowBand& band) {
-        BandResult& result = bands[static_cast<std::size_t>(band.index)];
-        if (traits.keyBits == keyBits256)
-            CountBand<keyBits256>(source, stride, width, band, result);
-        else
-            CountBand<keyBits16>(source, stride, width, band, result);
+        CountBand(traits.keyBits, source, stride, width, band, bands[static_cast<std::size_t>(band.index)]);
     });
     MergeBands({bands.get(), static_cast<std::size_t>(bandCount)}, traits.binCount, histogram, first);
 }
