@@ -17,7 +17,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -113,6 +115,23 @@ void DecideBins(ConversionWorkspace& workspace, const ReductionPathTraits& trait
     }
 }
 
+// Stores count bytes, byteOf(i) giving byte i, eight at a time: one store
+// of a word where the walk would otherwise make eight.
+template <class ByteOf>
+void StoreBytes(std::uint8_t* out, std::int64_t count, ByteOf byteOf)
+{
+    static_assert(std::endian::native == std::endian::little, "the word's first byte is its lowest");
+    std::int64_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        std::uint64_t word = 0;
+        for (int j = 0; j < 8; ++j)
+            word |= std::uint64_t{byteOf(i + j)} << 8 * j;
+        std::memcpy(out + i, &word, sizeof word);
+    }
+    for (; i < count; ++i)
+        out[i] = byteOf(i);
+}
+
 void StoreIndices(ConversionWorkspace& workspace, const ReductionPathTraits& traits, WorkerThreads& workers, const BinSlots& bins)
 {
     const std::int64_t width = workspace.infoHeader.biWidth;
@@ -151,11 +170,14 @@ void StoreIndices(ConversionWorkspace& workspace, const ReductionPathTraits& tra
                 const std::int64_t run = std::min(binKeyRun, width - x);
                 TrueColourBinKeys(traits.keyBits, row + 3 * x, run, keys.data());
                 auto indexOf = [&](std::int64_t i) { return indexOfBin[keys[static_cast<std::size_t>(i)]]; };
-                if (traits.packedOutput)
-                    StorePackedRow(out + x / 2, run, indexOf);
-                else
-                    for (std::int64_t i = 0; i < run; ++i)
-                        out[x + i] = indexOf(i);
+                if (!traits.packedOutput) {
+                    StoreBytes(out + x, run, indexOf);
+                    continue;
+                }
+                StoreBytes(out + x / 2, run / 2,
+                           [&](std::int64_t i) { return static_cast<std::uint8_t>(indexOf(2 * i) * 16 + indexOf(2 * i + 1)); });
+                if (run % 2 != 0)
+                    out[(x + run) / 2] = static_cast<std::uint8_t>(indexOf(run - 1) * 16);
             }
         }
     });

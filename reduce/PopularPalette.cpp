@@ -78,10 +78,10 @@ void MergeBands(std::span<const BandResult> bands, int binCount, Histogram& hist
         }
 }
 
-// A bin's first pixel in the band is also the first of its table, so the
-// notes are asked only where a table's count leaves 0: a few thousand times a
-// band rather than at every pixel. The walk goes in storage order, so the
-// note the band keeps is still the bin's earliest pixel.
+// The counting loop asks nothing of the first-pixel notes but whether every
+// pixel of a run falls in a bin the band has met already; only a run with a
+// bin not met before is walked again, in order, to note its first pixels. In
+// a photo that is about one run in a hundred.
 void CountBand(int keyBits, const std::uint8_t* source, std::int64_t stride, std::int64_t width, const RowBand& band,
                BandResult& result)
 {
@@ -96,24 +96,32 @@ void CountBand(int keyBits, const std::uint8_t* source, std::int64_t stride, std
         for (std::int64_t x = 0; x < width; x += binKeyRun) {
             const std::int64_t run = std::min(binKeyRun, width - x);
             TrueColourBinKeys(keyBits, row + 3 * x, run, keys.data());
-            auto visit = [&](BinCounts& table, std::int64_t i) {
+            bool allMet = true;
+            auto count = [&](BinCounts& table, std::int64_t i) {
                 const std::size_t key = keys[static_cast<std::size_t>(i)];
-                if (table[key]++ == 0 && !result.met[key]) {
-                    const std::uint8_t* p = row + 3 * (x + i);
-                    result.met[key] = true;
-                    result.first[key] = {rowStart + static_cast<std::uint64_t>(x + i), p[0], p[1], p[2]};
-                    result.metInOrder[static_cast<std::size_t>(result.metCount++)] = static_cast<std::int16_t>(key);
-                }
+                allMet &= result.met[key];
+                ++table[key];
             };
             std::int64_t i = 0;
             for (; i + 4 <= run; i += 4) {
-                visit(tables[0], i);
-                visit(tables[1], i + 1);
-                visit(tables[2], i + 2);
-                visit(tables[3], i + 3);
+                count(tables[0], i);
+                count(tables[1], i + 1);
+                count(tables[2], i + 2);
+                count(tables[3], i + 3);
             }
             for (; i < run; ++i)
-                visit(tables[0], i);
+                count(tables[0], i);
+            if (allMet)
+                continue;
+            for (i = 0; i < run; ++i) {
+                const std::size_t key = keys[static_cast<std::size_t>(i)];
+                if (result.met[key])
+                    continue;
+                const std::uint8_t* p = row + 3 * (x + i);
+                result.met[key] = true;
+                result.first[key] = {rowStart + static_cast<std::uint64_t>(x + i), p[0], p[1], p[2]};
+                result.metInOrder[static_cast<std::size_t>(result.metCount++)] = static_cast<std::int16_t>(key);
+            }
         }
     }
     // A bin not met is 0 in every table.
