@@ -156,7 +156,7 @@ void StoreIndices(ConversionWorkspace& workspace, const ReductionPathTraits& tra
         }
 
     ForEachRowBand(workers, height, RowBandCount(workers, width, height), [&](const RowBand& band) {
-        std::array<std::uint16_t, binKeyRun> keys;
+        alignas(64) std::array<std::uint16_t, binKeyRun> keys;
         for (std::int64_t y = band.firstRow; y < band.endRow; ++y) {
             const std::uint8_t* row = source + y * sourceStride;
             std::uint8_t* out = output + y * outputStride;
