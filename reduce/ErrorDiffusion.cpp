@@ -1,5 +1,8 @@
 // Error diffusion: Floyd–Steinberg's weights (7, 3, 5, 1 sixteenths), rows
 // walked in alternating directions so that the error does not drift one way.
+// The error is carried in linear light, where mixing pixels mixes their
+// light: carried in sRGB bytes it misjudges the tone a mix of two far
+// entries gives (by much at 16 colours).
 // Three departures from the textbook keep flat art clean:
 //   - a pixel whose colour is an entry takes it and passes on no error, and
 //     the error that reached it stops there, so a flat fill, a UI background
@@ -13,8 +16,8 @@
 // threads. A band does not start from no error: the diffusion runs over the
 // rows just below it first (their indices are not kept), and since every
 // step damps the error, what it leaves is all but what the full walk would
-// have brought, so no seam shows. The arithmetic is in 1/256 of a channel
-// step, integer throughout.
+// have brought, so no seam shows. The arithmetic is in integer units of
+// light (LinearOf), throughout.
 #include "QualityMapping.h"
 
 #include "ReductionPathTraits.h"
@@ -30,8 +33,9 @@
 namespace pirokel {
 namespace {
 
-constexpr std::int32_t unit = 256;  // one channel step
-constexpr std::int32_t maximumError = 32 * unit;  // at most 32 steps a channel; more gave noisier 16-colour photos
+// At most a quarter of the full light a channel: what the clamp is for is a
+// far colour's error, and a tighter one costs 16-colour photos their tone.
+constexpr std::int32_t maximumError = linearOne / 4;
 constexpr std::int64_t bandRows = 256;
 constexpr std::int64_t leadRows = 16;  // diffused before a band, for its starting error
 
@@ -80,20 +84,20 @@ private:
                 continue;
             }
             const std::int64_t here = 3 * (x + 1), ahead = here + 3 * step, behind = here - 3 * step;
-            const std::array<std::int32_t, 3> channel{colour.blue, colour.green, colour.red};
+            const std::array<std::uint8_t, 3> channel{colour.blue, colour.green, colour.red};
             std::array<std::int32_t, 3> target{};
             std::array<std::uint8_t, 3> level{};
             for (std::size_t c = 0; c < 3; ++c) {
-                target[c] = std::clamp(channel[c] * unit + current[here + static_cast<std::int64_t>(c)], 0, 255 * unit);
-                level[c] = static_cast<std::uint8_t>((target[c] + unit / 2) / unit);
+                target[c] = std::clamp(LinearOf(channel[c]) + current[here + static_cast<std::int64_t>(c)], 0, linearOne);
+                level[c] = ChannelOfLinear(target[c]);
             }
             const int entry = m_nearest.Entry({level[0], level[1], level[2]}, *m_recent);
             indices[x] = static_cast<std::uint8_t>(entry);
             const Colour& chosen = m_lookup.ColourOf(entry);
-            const std::array<std::int32_t, 3> got{chosen.blue, chosen.green, chosen.red};
+            const std::array<std::uint8_t, 3> got{chosen.blue, chosen.green, chosen.red};
             for (std::size_t c = 0; c < 3; ++c) {
                 const auto k = static_cast<std::int64_t>(c);
-                const std::int32_t error = Damp(target[c] - got[c] * unit);
+                const std::int32_t error = Damp(target[c] - LinearOf(got[c]));
                 current[ahead + k] += error * 7 / 16;
                 next[behind + k] += error * 3 / 16;
                 next[here + k] += error * 5 / 16;

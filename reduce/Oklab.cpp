@@ -64,19 +64,30 @@ constexpr std::int64_t fromResponse[3][3] = {{66793, -54194, 3784}, {-20782, 427
 // shift of a negative number is arithmetic in every compiler this builds with.
 constexpr std::int64_t RoundShift(std::int64_t value, int bits) { return (value + (std::int64_t{1} << (bits - 1))) >> bits; }
 
+// The byte whose light is nearest to each light (the lower on ties), found
+// once: error diffusion asks it three times a pixel.
+std::array<std::uint8_t, linearOne + 1> MakeChannelsOfLinear()
+{
+    std::array<std::uint8_t, linearOne + 1> channels{};
+    for (std::int32_t linear = 0; linear <= linearOne; ++linear) {
+        const auto above = std::lower_bound(linearOfChannel.begin(), linearOfChannel.end(), linear);
+        if (above == linearOfChannel.begin())
+            continue;
+        const auto below = above - 1;
+        channels[static_cast<std::size_t>(linear)] =
+            static_cast<std::uint8_t>((linear - *below <= *above - linear ? below : above) - linearOfChannel.begin());
+    }
+    return channels;
+}
+
 }  // namespace
 
 std::int32_t LinearOf(std::uint8_t channel) { return linearOfChannel[channel]; }
 
 std::uint8_t ChannelOfLinear(std::int32_t linear)
 {
-    const auto above = std::lower_bound(linearOfChannel.begin(), linearOfChannel.end(), linear);
-    if (above == linearOfChannel.begin())
-        return 0;
-    if (above == linearOfChannel.end())
-        return 255;
-    const auto below = above - 1;
-    return static_cast<std::uint8_t>((linear - *below <= *above - linear ? below : above) - linearOfChannel.begin());
+    static const std::array<std::uint8_t, linearOne + 1> channels = MakeChannelsOfLinear();
+    return channels[static_cast<std::size_t>(std::clamp(linear, 0, linearOne))];
 }
 
 Lab LabOf(Colour colour)

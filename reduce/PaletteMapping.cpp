@@ -11,12 +11,15 @@
 // every pixel's index by its bin (row bands side by side).
 #include "Passes.h"
 
+#include "BinKeys.h"
 #include "ReductionPathTraits.h"
 #include "RowBands.h"
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -112,6 +115,23 @@ void DecideBins(ConversionWorkspace& workspace, const ReductionPathTraits& trait
     }
 }
 
+// Stores count bytes, byteOf(i) giving byte i, eight at a time: one store
+// of a word where the walk would otherwise make eight.
+template <class ByteOf>
+void StoreBytes(std::uint8_t* out, std::int64_t count, ByteOf byteOf)
+{
+    static_assert(std::endian::native == std::endian::little, "the word's first byte is its lowest");
+    std::int64_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        std::uint64_t word = 0;
+        for (int j = 0; j < 8; ++j)
+            word |= std::uint64_t{byteOf(i + j)} << 8 * j;
+        std::memcpy(out + i, &word, sizeof word);
+    }
+    for (; i < count; ++i)
+        out[i] = byteOf(i);
+}
+
 // Rows stored between two reports to a writer: enough that the reports cost
 // nothing beside the rows, few enough that the writer starts early.
 constexpr std::int64_t bytesPerReport = std::int64_t{1} << 18;
@@ -140,24 +160,29 @@ void StoreIndices(ConversionWorkspace& workspace, const ReductionPathTraits& tra
             indexOfSource[i] = indexOfBin[static_cast<std::size_t>(BinKey(traits.keyBits, c.rgbBlue, c.rgbGreen, c.rgbRed))];
         }
 
-    // The true-colour forms' key widths as constants, so that the shifts in
-    // the loops below are.
-    constexpr int keyBits256 = TraitsOf(ReductionForm::TrueColourTo256).keyBits;
-    constexpr int keyBits16 = TraitsOf(ReductionForm::TrueColourTo16).keyBits;
     auto storeBand = [&](const RowBand& band) {
+        alignas(64) std::array<std::uint16_t, binKeyRun> keys;
         for (std::int64_t y = band.firstRow; y < band.endRow; ++y) {
             const std::uint8_t* row = source + y * sourceStride;
             std::uint8_t* out = output + y * outputStride;
             std::fill(out + usedBytes, out + outputStride, std::uint8_t{0});
             if (traits.indexedSource) {
                 StorePackedRow(out, width, [&](std::int64_t x) { return indexOfSource[row[x]]; });
-            } else if (traits.packedOutput) {
-                StorePackedRow(out, width, [&](std::int64_t x) {
-                    return indexOfBin[static_cast<std::size_t>(BinKey(keyBits16, row[3 * x], row[3 * x + 1], row[3 * x + 2]))];
-                });
-            } else {
-                for (std::int64_t x = 0; x < width; ++x)
-                    out[x] = indexOfBin[static_cast<std::size_t>(BinKey(keyBits256, row[3 * x], row[3 * x + 1], row[3 * x + 2]))];
+                continue;
+            }
+            // Runs start at even columns, so a packed run starts at a whole byte.
+            for (std::int64_t x = 0; x < width; x += binKeyRun) {
+                const std::int64_t run = std::min(binKeyRun, width - x);
+                TrueColourBinKeys(traits.keyBits, row + 3 * x, run, keys.data());
+                auto indexOf = [&](std::int64_t i) { return indexOfBin[keys[static_cast<std::size_t>(i)]]; };
+                if (!traits.packedOutput) {
+                    StoreBytes(out + x, run, indexOf);
+                    continue;
+                }
+                StoreBytes(out + x / 2, run / 2,
+                           [&](std::int64_t i) { return static_cast<std::uint8_t>(indexOf(2 * i) * 16 + indexOf(2 * i + 1)); });
+                if (run % 2 != 0)
+                    out[(x + run) / 2] = static_cast<std::uint8_t>(indexOf(run - 1) * 16);
             }
         }
     };

@@ -8,6 +8,7 @@
 // mapping pass needs to know of the walk's order.
 #include "Passes.h"
 
+#include "BinKeys.h"
 #include "ExchangeSelection.h"
 #include "ReductionPathTraits.h"
 #include "RowBands.h"
@@ -23,7 +24,6 @@
 namespace pirokel {
 namespace {
 
-using BinCounts = std::array<std::uint32_t, 4096>;
 using Histogram = std::array<HistogramBin, 32768>;
 constexpr std::uint64_t notMet = BinFirstPixel::notMet;
 
@@ -31,10 +31,12 @@ constexpr std::uint64_t notMet = BinFirstPixel::notMet;
 // with the band list on the heap: at 130 KiB they would not fit a small
 // stack, and they are left unwritten until the band's walk writes them.
 struct BandResult {
-    // Neighbouring pixels mostly share a bin; four tables taken in turn keep
-    // the increments of one bin from waiting on each other. Each band clears
-    // its own tables and adds them up into the first when its walk is done.
-    std::array<BinCounts, 4> tables;
+    // Neighbouring pixels mostly share a bin; tables taken in turn keep the
+    // increments of one bin from waiting on each other: four tables of 4096
+    // bins or eight of 512, as many as stay in the first-level cache. Each
+    // band clears its own tables and adds them up into the first when its
+    // walk is done.
+    std::array<std::uint32_t, 4 * 4096> counts;
     // Whether the band met the bin, and where first: a note is written only
     // when its bin is first met, and read only where met says so; the keys
     // of the bins met, in the order met.
@@ -60,7 +62,7 @@ void MergeBands(std::span<const BandResult> bands, int binCount, Histogram& hist
         const auto key = static_cast<std::size_t>(k);
         std::int32_t count = 0;
         for (const BandResult& band : bands)
-            count += static_cast<std::int32_t>(band.tables[0][key]);
+            count += static_cast<std::int32_t>(band.counts[key]);
         histogram[key].count = count;
     }
     std::array<bool, 4096> listed{};
@@ -77,41 +79,57 @@ void MergeBands(std::span<const BandResult> bands, int binCount, Histogram& hist
         }
 }
 
-// The walk for one key width, so that the key's shifts are constants.
+// The counting loop asks nothing of the first-pixel notes but whether every
+// pixel of a run falls in a bin the band has met already; only a run with a
+// bin not met before is walked again, in order, to note its first pixels. In
+// a photo that is about one run in a hundred.
 template <int keyBits>
 void CountBand(const std::uint8_t* source, std::int64_t stride, std::int64_t width, const RowBand& band, BandResult& result)
 {
-    auto& tables = result.tables;
-    tables = {};
+    constexpr std::size_t binCount = std::size_t{1} << 3 * keyBits;
+    constexpr std::size_t tableCount = binCount == 4096 ? 4 : 8;
+    static_assert(tableCount * binCount <= std::tuple_size_v<decltype(result.counts)>);
+    std::uint32_t* const tables = result.counts.data();
+    std::fill_n(tables, tableCount * binCount, 0);
     result.met = {};
     result.metCount = 0;
-    auto visit = [&](BinCounts& table, const std::uint8_t* p, std::uint64_t position) {
-        const auto key = static_cast<std::size_t>(BinKey(keyBits, p[0], p[1], p[2]));
-        ++table[key];
-        if (!result.met[key]) {
-            result.met[key] = true;
-            result.first[key] = {position, p[0], p[1], p[2]};
-            result.metInOrder[static_cast<std::size_t>(result.metCount++)] = static_cast<std::int16_t>(key);
-        }
-    };
+    alignas(64) std::array<std::uint16_t, binKeyRun> keys;
     for (std::int64_t y = band.firstRow; y < band.endRow; ++y) {
         const std::uint8_t* row = source + y * stride;
         const auto rowStart = static_cast<std::uint64_t>(y * width);
-        std::int64_t x = 0;
-        for (; x + 4 <= width; x += 4) {
-            const std::uint64_t position = rowStart + static_cast<std::uint64_t>(x);
-            visit(tables[0], row + 3 * x, position);
-            visit(tables[1], row + 3 * x + 3, position + 1);
-            visit(tables[2], row + 3 * x + 6, position + 2);
-            visit(tables[3], row + 3 * x + 9, position + 3);
+        for (std::int64_t x = 0; x < width; x += binKeyRun) {
+            const std::int64_t run = std::min(binKeyRun, width - x);
+            TrueColourBinKeys(keyBits, row + 3 * x, run, keys.data());
+            bool allMet = true;
+            auto count = [&](std::size_t table, std::int64_t i) {
+                const std::size_t key = keys[static_cast<std::size_t>(i)];
+                allMet &= result.met[key];
+                ++tables[table * binCount + key];
+            };
+            std::int64_t i = 0;
+            for (; i + static_cast<std::int64_t>(tableCount) <= run; i += static_cast<std::int64_t>(tableCount))
+                for (std::size_t t = 0; t < tableCount; ++t)
+                    count(t, i + static_cast<std::int64_t>(t));
+            for (; i < run; ++i)
+                count(0, i);
+            if (allMet)
+                continue;
+            for (i = 0; i < run; ++i) {
+                const std::size_t key = keys[static_cast<std::size_t>(i)];
+                if (result.met[key])
+                    continue;
+                const std::uint8_t* p = row + 3 * (x + i);
+                result.met[key] = true;
+                result.first[key] = {rowStart + static_cast<std::uint64_t>(x + i), p[0], p[1], p[2]};
+                result.metInOrder[static_cast<std::size_t>(result.metCount++)] = static_cast<std::int16_t>(key);
+            }
         }
-        for (; x < width; ++x)
-            visit(tables[0], row + 3 * x, rowStart + static_cast<std::uint64_t>(x));
     }
     // A bin not met is 0 in every table.
     for (int i = 0; i < result.metCount; ++i) {
         const auto key = static_cast<std::size_t>(result.metInOrder[static_cast<std::size_t>(i)]);
-        tables[0][key] += tables[1][key] + tables[2][key] + tables[3][key];
+        for (std::size_t t = 1; t < tableCount; ++t)
+            tables[key] += tables[t * binCount + key];
     }
 }
 

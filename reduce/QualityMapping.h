@@ -20,8 +20,8 @@ namespace pirokel {
 void MapToQualityPalette(ConversionWorkspace& workspace, ReductionForm form, WorkerThreads& workers,
                          const QualityPalette& palette);
 
-// Damped, serpentine Floyd–Steinberg error diffusion with any palette (the
-// design's as well), in row bands of a fixed height.
+// Damped, serpentine Floyd–Steinberg error diffusion in linear light with
+// any palette (the design's as well), in row bands of a fixed height.
 void MapWithErrorDiffusion(ConversionWorkspace& workspace, ReductionForm form, WorkerThreads& workers,
                            const Palette& palette);
 

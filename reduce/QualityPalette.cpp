@@ -12,7 +12,12 @@
 //      error alone would leave them out;
 //   4. a few more rounds over all entries, then each entry takes the colour of its
 //      cluster's largest flat bin exactly where that bin dominates the
-//      cluster and lies close to its mean (a logo's green stays that green).
+//      cluster and lies close to its mean (a logo's green stays that green);
+//   5. for error diffusion, every other entry moves outwards, away from the
+//      picture's mean colour, by three quarters of its cluster's spread in
+//      that direction: a cluster's mean lies inside the colours it stands
+//      for, and the picture's outermost colours (a saturated red, a deep
+//      orange) could not be mixed from entries that all lie inside them.
 // Every step is integer arithmetic on fixed-point OKLab, and the threads only
 // share out work whose results do not depend on how it is shared.
 #include "QualityPalette.h"
@@ -357,8 +362,59 @@ void KeepDetails(const std::vector<Sample>& samples, std::vector<Lab>& centres, 
 constexpr std::int64_t minimumFlatPixels = 64;
 constexpr std::int32_t snapDistance = labOne / 50;
 
+std::int64_t SquareRoot(std::int64_t value)
+{
+    std::int64_t root = 0;
+    for (std::int64_t bit = std::int64_t{1} << 30; bit > 0; bit >>= 1)
+        if ((root + bit) * (root + bit) <= value)
+            root += bit;
+    return root;
+}
+
+// The centres moved outwards for error diffusion (step 5 above). Along the
+// direction v from the picture's mean to a centre, each of its samples lies
+// at p = (sample − centre)·v / |v| (rounded towards zero); the centre moves by
+// three quarters of the root of the weighted mean of p², rounded likewise.
+std::vector<Lab> SpreadForDiffusion(const std::vector<Sample>& samples, const std::vector<Lab>& centres,
+                                    const std::vector<std::int32_t>& assigned)
+{
+    Moments all;
+    for (const Sample& s : samples)
+        all.Add(s);
+    const Lab mean = all.Mean();
+    using Vector = std::array<std::int64_t, 3>;
+    auto difference = [](const Lab& x, const Lab& y) {
+        return Vector{std::int64_t{x.lightness} - y.lightness, std::int64_t{x.a} - y.a, std::int64_t{x.b} - y.b};
+    };
+    std::vector<Vector> direction(centres.size());
+    std::vector<std::int64_t> length(centres.size()), weight(centres.size(), 0), squares(centres.size(), 0);
+    for (std::size_t c = 0; c < centres.size(); ++c) {
+        direction[c] = difference(centres[c], mean);
+        length[c] = SquareRoot(direction[c][0] * direction[c][0] + direction[c][1] * direction[c][1] + direction[c][2] * direction[c][2]);
+    }
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const auto c = static_cast<std::size_t>(assigned[i]);
+        if (length[c] == 0)
+            continue;
+        const Vector offset = difference(samples[i].lab, centres[c]);
+        const std::int64_t p = (offset[0] * direction[c][0] + offset[1] * direction[c][1] + offset[2] * direction[c][2]) / length[c];
+        weight[c] += samples[i].weight;
+        squares[c] += samples[i].weight * p * p;
+    }
+    std::vector<Lab> spread = centres;
+    for (std::size_t c = 0; c < centres.size(); ++c) {
+        if (weight[c] == 0)
+            continue;
+        const std::int64_t shift = 3 * SquareRoot(squares[c] / weight[c]) / 4;
+        spread[c].lightness += static_cast<std::int32_t>(direction[c][0] * shift / length[c]);
+        spread[c].a += static_cast<std::int32_t>(direction[c][1] * shift / length[c]);
+        spread[c].b += static_cast<std::int32_t>(direction[c][2] * shift / length[c]);
+    }
+    return spread;
+}
+
 Palette ColoursOfCentres(const std::vector<Sample>& samples, const std::vector<Lab>& centres,
-                         const std::vector<std::int32_t>& assigned)
+                         const std::vector<std::int32_t>& assigned, PaletteUse use)
 {
     Palette palette;
     palette.size = static_cast<int>(centres.size());
@@ -370,8 +426,9 @@ Palette ColoursOfCentres(const std::vector<Sample>& samples, const std::vector<L
         if (flattest[c] < 0 || samples[i].flatCount > samples[static_cast<std::size_t>(flattest[c])].flatCount)
             flattest[c] = static_cast<std::int32_t>(i);
     }
+    const std::vector<Lab> shown = use == PaletteUse::Diffused ? SpreadForDiffusion(samples, centres, assigned) : centres;
     for (std::size_t c = 0; c < centres.size(); ++c) {
-        Colour colour = ColourOf(centres[c]);
+        Colour colour = ColourOf(shown[c]);
         if (flattest[c] >= 0) {
             const Sample& flat = samples[static_cast<std::size_t>(flattest[c])];
             if (flat.flatCount >= minimumFlatPixels && 4 * flat.flatCount >= weight[c] &&
@@ -400,7 +457,8 @@ void StoreColours(const Palette& palette, std::span<RGBQUAD> entries)
         SetColour(entries[e], palette.colours[e].blue, palette.colours[e].green, palette.colours[e].red);
 }
 
-QualityPalette BuildQualityPalette(const ConversionWorkspace& workspace, ReductionForm form, WorkerThreads& workers)
+QualityPalette BuildQualityPalette(const ConversionWorkspace& workspace, ReductionForm form, WorkerThreads& workers,
+                                   PaletteUse use)
 {
     const SourceColours source(workspace, form);
     const int size = TraitsOf(form).paletteSize;
@@ -417,7 +475,7 @@ QualityPalette BuildQualityPalette(const ConversionWorkspace& workspace, Reducti
     for (int round = 1; round < RoundsAfterDetails(size); ++round)
         KMeansRound(samples, centres, workers);
     const std::vector<std::int32_t> assigned = KMeansRound(samples, centres, workers);
-    result.palette = ColoursOfCentres(samples, centres, assigned);
+    result.palette = ColoursOfCentres(samples, centres, assigned, use);
 
     return result;
 }

@@ -41,9 +41,19 @@ struct QualityPalette {
     Palette palette;
 };
 
+// What the palette will be mapped with. A palette that error diffusion
+// spreads the picture over reaches out further than one whose entries each
+// stand for their own pixels: a mix of entries can only give colours between
+// them.
+enum class PaletteUse {
+    Nearest,   // each pixel its nearest entry, or ordered dithering
+    Diffused,  // error diffusion
+};
+
 // Reads the loaded source (true-colour rows, or 8-bit rows and their colour
 // table in palette256) and chooses at most 256 or 16 colours for form. The
 // workspace is not changed.
-QualityPalette BuildQualityPalette(const ConversionWorkspace& workspace, ReductionForm form, WorkerThreads& workers);
+QualityPalette BuildQualityPalette(const ConversionWorkspace& workspace, ReductionForm form, WorkerThreads& workers,
+                                   PaletteUse use);
 
 }  // namespace pirokel

@@ -26,7 +26,8 @@ void Dither(ConversionWorkspace& workspace, ReductionForm form, MappingPass mapp
 
 void ReduceToQualityPalette(ConversionWorkspace& workspace, const ReductionRequest& request, Reducer& reducer)
 {
-    const QualityPalette quality = BuildQualityPalette(workspace, request.form, reducer.workers);
+    const PaletteUse use = request.mapping == MappingPass::ErrorDiffusion ? PaletteUse::Diffused : PaletteUse::Nearest;
+    const QualityPalette quality = BuildQualityPalette(workspace, request.form, reducer.workers, use);
     if (request.mapping == MappingPass::CachedNearest)
         MapToQualityPalette(workspace, request.form, reducer.workers, quality);
     else

@@ -98,6 +98,8 @@ void EngineMapping(ConversionWorkspace& w, ReductionForm form, WorkerThreads& wo
         MapWithOrderedDither(w, form, workers, palette.palette);
 }
 
+PaletteUse UseFor(Dither dither) { return dither == Dither::ErrorDiffusion ? PaletteUse::Diffused : PaletteUse::Nearest; }
+
 std::vector<std::uint8_t> OutputBytes(const ConversionWorkspace& w) { return {w.outputPixels.bytes().begin(), w.outputPixels.bytes().end()}; }
 
 void ExpectSamePalette(const Palette& engine, const Palette& reference)
@@ -120,15 +122,15 @@ TEST_P(QualityEngineMatchesReference, WithOneThreadAndWithSeveral)
     const EngineCase& c = GetParam();
     auto w = NewWorkspace();
     PutScene(*w, c.scene);
-    const Palette reference = ReferenceQualityPalette(*w, c.form);
-    EXPECT_EQ(reference.size, TraitsOf(c.form).paletteSize);
     for (const Dither dither : {Dither::None, Dither::ErrorDiffusion, Dither::Ordered}) {
+        const Palette reference = ReferenceQualityPalette(*w, c.form, UseFor(dither));
+        EXPECT_EQ(reference.size, TraitsOf(c.form).paletteSize);
         ReferenceQualityMapping(*w, c.form, reference, dither);
         const std::vector<std::uint8_t> expected = OutputBytes(*w);
         for (const int parts : {1, 6}) {
             SCOPED_TRACE("dither " + std::to_string(static_cast<int>(dither)) + ", parts " + std::to_string(parts));
             WorkerThreads workers(parts);
-            const QualityPalette engine = BuildQualityPalette(*w, c.form, workers);
+            const QualityPalette engine = BuildQualityPalette(*w, c.form, workers, UseFor(dither));
             ExpectSamePalette(engine.palette, reference);
             w->outputPixels.AssignZeroed(1);
             EngineMapping(*w, c.form, workers, engine, dither);
@@ -198,10 +200,10 @@ TEST_P(QualityModesKeepColoursThatFit, WithEveryDithering)
         PutTrueColour(*w, p);
     }
     WorkerThreads workers(4);
-    const QualityPalette palette = BuildQualityPalette(*w, c.form, workers);
-    EXPECT_EQ(palette.palette.size, c.colours);
     for (const Dither dither : {Dither::None, Dither::ErrorDiffusion, Dither::Ordered}) {
         SCOPED_TRACE("dither " + std::to_string(static_cast<int>(dither)));
+        const QualityPalette palette = BuildQualityPalette(*w, c.form, workers, UseFor(dither));
+        EXPECT_EQ(palette.palette.size, c.colours);
         EngineMapping(*w, c.form, workers, palette, dither);
         int wrong = 0;
         for (std::int64_t y = 0; y < height; ++y)
@@ -231,7 +233,7 @@ TEST(QualityModes, ErrorDiffusionLeavesTheFlatFillsOfArtAlone)
     PutTrueColour(*w, art);
     for (const ReductionForm form : {ReductionForm::TrueColourTo256, ReductionForm::TrueColourTo16}) {
         WorkerThreads workers(1);
-        const QualityPalette palette = BuildQualityPalette(*w, form, workers);
+        const QualityPalette palette = BuildQualityPalette(*w, form, workers, PaletteUse::Diffused);
         MapWithErrorDiffusion(*w, form, workers, palette.palette);
         int fillPixels = 0, changed = 0;
         for (std::int64_t y = 0; y < art.height; ++y)
@@ -287,7 +289,7 @@ TEST(QualityModes, OrderedDitheringDependsOnlyOnPositionAndColour)
     auto w = NewWorkspace();
     PutTrueColour(*w, first);
     WorkerThreads workers(2);
-    const Palette palette = BuildQualityPalette(*w, ReductionForm::TrueColourTo16, workers).palette;
+    const Palette palette = BuildQualityPalette(*w, ReductionForm::TrueColourTo16, workers, PaletteUse::Nearest).palette;
     MapWithOrderedDither(*w, ReductionForm::TrueColourTo16, workers, palette);
     const std::vector<std::uint8_t> firstBytes = OutputBytes(*w);
     PutTrueColour(*w, second);

@@ -273,8 +273,50 @@ void KeepDetails(const std::vector<Sample>& samples, std::vector<Lab>& centres, 
     }
 }
 
+std::int64_t Root(std::int64_t v)
+{
+    std::int64_t r = 0;
+    while ((r + 1) * (r + 1) <= v)
+        ++r;
+    return r;
+}
+
+// For error diffusion: each centre moves away from the mean of all samples,
+// along the line from that mean to it, by three quarters of the root of the
+// weighted mean square of its samples' signed distances along that line
+// (each distance rounded towards zero, as is each coordinate's move).
+std::vector<Lab> Spread(const std::vector<Sample>& samples, const std::vector<Lab>& centres, const std::vector<int>& assigned)
+{
+    std::vector<std::size_t> everything(samples.size());
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        everything[i] = i;
+    const Lab mean = MeanOf(StatsOf(samples, everything));
+    std::vector<Lab> spread = centres;
+    for (std::size_t c = 0; c < centres.size(); ++c) {
+        const std::int64_t v[3] = {centres[c].lightness - mean.lightness, centres[c].a - mean.a, centres[c].b - mean.b};
+        const std::int64_t length = Root(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+        if (length == 0)
+            continue;
+        std::int64_t weight = 0, squares = 0;
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            if (assigned[i] == static_cast<int>(c)) {
+                const Lab& l = samples[i].lab;
+                const std::int64_t p = ((l.lightness - centres[c].lightness) * v[0] + (l.a - centres[c].a) * v[1] + (l.b - centres[c].b) * v[2]) / length;
+                weight += samples[i].weight;
+                squares += samples[i].weight * p * p;
+            }
+        if (weight == 0)
+            continue;
+        const std::int64_t shift = 3 * Root(squares / weight) / 4;
+        spread[c].lightness += static_cast<std::int32_t>(v[0] * shift / length);
+        spread[c].a += static_cast<std::int32_t>(v[1] * shift / length);
+        spread[c].b += static_cast<std::int32_t>(v[2] * shift / length);
+    }
+    return spread;
+}
+
 // The quality palette and, for true colour, each bin's entry.
-Palette BuildPalette(const Source& s, int size)
+Palette BuildPalette(const Source& s, int size, PaletteUse use)
 {
     Palette palette;
     bool fits = true;
@@ -303,6 +345,7 @@ Palette BuildPalette(const Source& s, int size)
     const std::vector<int> assigned = Round(samples, centres);
 
     palette.size = static_cast<int>(centres.size());
+    const std::vector<Lab> shown = use == PaletteUse::Diffused ? Spread(samples, centres, assigned) : centres;
     for (std::size_t c = 0; c < centres.size(); ++c) {
         // The member with the most pixels of one exact colour (the first such
         // member on ties) lends its colour when that colour holds a quarter of
@@ -315,7 +358,7 @@ Palette BuildPalette(const Source& s, int size)
                 if (!flattest || samples[i].flatCount > flattest->flatCount)
                     flattest = &samples[i];
             }
-        Colour colour = ColourOf(centres[c]);
+        Colour colour = ColourOf(shown[c]);
         constexpr std::int32_t near = labOne / 50;
         if (flattest && flattest->flatCount >= 64 && 4 * flattest->flatCount >= weight &&
             SquaredDistance(LabOf(flattest->flat), centres[c]) <= near * near)
@@ -360,9 +403,9 @@ constexpr int bayer[8][8] = {
 
 }  // namespace
 
-Palette ReferenceQualityPalette(const ConversionWorkspace& w, ReductionForm form)
+Palette ReferenceQualityPalette(const ConversionWorkspace& w, ReductionForm form, PaletteUse use)
 {
-    return BuildPalette(SourceOf(w, form), TraitsOf(form).paletteSize);
+    return BuildPalette(SourceOf(w, form), TraitsOf(form).paletteSize, use);
 }
 
 void ReferenceQualityMapping(ConversionWorkspace& w, ReductionForm form, const Palette& palette, Dither dither)
@@ -397,7 +440,8 @@ void ReferenceQualityMapping(ConversionWorkspace& w, ReductionForm form, const P
     const std::int64_t bandRows = dither == Dither::ErrorDiffusion ? 256 : s.height;
     const std::int64_t leadRows = dither == Dither::ErrorDiffusion ? 16 : 0;
     for (std::int64_t band = 0; band * bandRows < s.height; ++band) {
-        // Errors in 1/256 of a step, by row and column (a column of margin each side).
+        // Errors in units of light (LinearOf), by row and column (a column of
+        // margin each side).
         std::vector<std::vector<std::array<std::int32_t, 3>>> error(
             static_cast<std::size_t>(s.height + 1), std::vector<std::array<std::int32_t, 3>>(static_cast<std::size_t>(s.width + 2)));
         std::vector<std::vector<int>> lead = index;
@@ -425,16 +469,17 @@ void ReferenceQualityMapping(ConversionWorkspace& w, ReductionForm form, const P
                     std::array<std::uint8_t, 3> level{};
                     const auto& reaching = error[static_cast<std::size_t>(y)][static_cast<std::size_t>(x + 1)];
                     for (std::size_t k = 0; k < 3; ++k) {
-                        target[k] = std::clamp(channel[k] * 256 + reaching[k], 0, 255 * 256);
-                        level[k] = static_cast<std::uint8_t>((target[k] + 128) / 256);
+                        target[k] = std::clamp(LinearOf(static_cast<std::uint8_t>(channel[k])) + reaching[k], 0, linearOne);
+                        level[k] = ChannelOfLinear(target[k]);
                     }
                     out = NearestThroughCell(labs, {level[0], level[1], level[2]});
                     const Colour& got = palette.colours[static_cast<std::size_t>(out)];
                     const std::array<std::int32_t, 3> chosen{got.blue, got.green, got.red};
                     const std::int64_t ahead = x + 1 + (forward ? 1 : -1), behind = x + 1 - (forward ? 1 : -1);
                     for (std::size_t k = 0; k < 3; ++k) {
-                        // Seven eighths of the error, at most 32 steps, goes on.
-                        const std::int32_t e = std::clamp((target[k] - chosen[k] * 256) * 7 / 8, -32 * 256, 32 * 256);
+                        // Seven eighths of the error, at most a quarter of the
+                        // full light, goes on.
+                        const std::int32_t e = std::clamp((target[k] - LinearOf(static_cast<std::uint8_t>(chosen[k]))) * 7 / 8, -linearOne / 4, linearOne / 4);
                         error[static_cast<std::size_t>(y)][static_cast<std::size_t>(ahead)][k] += e * 7 / 16;
                         error[static_cast<std::size_t>(y + 1)][static_cast<std::size_t>(behind)][k] += e * 3 / 16;
                         error[static_cast<std::size_t>(y + 1)][static_cast<std::size_t>(x + 1)][k] += e * 5 / 16;

@@ -13,7 +13,7 @@ namespace pirokel::test {
 
 enum class Dither { None, ErrorDiffusion, Ordered };
 
-Palette ReferenceQualityPalette(const ConversionWorkspace& w, ReductionForm form);
+Palette ReferenceQualityPalette(const ConversionWorkspace& w, ReductionForm form, PaletteUse use);
 // Writes outputPixels, mapping the source to palette.
 void ReferenceQualityMapping(ConversionWorkspace& w, ReductionForm form, const Palette& palette, Dither dither);
 

@@ -5,7 +5,8 @@
                                        those below it; core, reduce and the
                                        driver include no toolkit or system
                                        header outside the file-access and
-                                       thread modules
+                                       thread modules (the compiler's
+                                       intrinsics headers aside)
     check-structure.py listed ROOT     every source file is named in the
                                        CMakeLists.txt of its folder or of a
                                        folder above it, so none drops out of
@@ -39,6 +40,9 @@ SYSTEM_HEADERS_ALLOWED = {"core/FileAccess.cpp", "core/MappedSource.cpp", "core/
                           "core/ForeignPictures.cpp", "core/ForeignPicturesModule.cpp", "core/win32/ForeignPicturesWic.cpp",
                           "reduce/WorkerThreads.cpp"}
 TOOLKIT_FREE = ("core", "reduce", "driver")
+# The compiler's own headers of processor instructions (immintrin.h and its
+# kin) call nothing of the system and may be used anywhere.
+COMPILER_INTRINSICS = re.compile(r"^[a-z]*intrin\.h$")
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
 
@@ -89,7 +93,7 @@ def check_includes(root):
                 if target_layer not in BELOW[layer]:
                     breaches.append(f"{relative}: includes {name}, of {target_layer}/, above {layer}/")
             elif (quote == "<" and layer.split("/")[0] in TOOLKIT_FREE and relative not in SYSTEM_HEADERS_ALLOWED
-                  and (name.endswith(".h") or name.startswith("Q"))):
+                  and (name.endswith(".h") or name.startswith("Q")) and not COMPILER_INTRINSICS.match(name)):
                 breaches.append(f"{relative}: includes <{name}>; {layer}/ reaches the system only through "
                                 + ", ".join(sorted(SYSTEM_HEADERS_ALLOWED)))
     return breaches
