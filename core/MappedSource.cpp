@@ -161,9 +161,10 @@ std::optional<MappedBytes> MappedBytes::Map(const InputFile& file, std::uint64_t
     const std::uint64_t start = offset / pageSize * pageSize;
     MappedBytes mapped;
     mapped.m_mappingSize = static_cast<std::size_t>(offset + length - start);
-    // Populated at once: every page is read by the passes, and faulting them
-    // in one call costs less than one fault a page.
-    mapped.m_mapping = ::mmap(nullptr, mapped.m_mappingSize, PROT_READ, MAP_PRIVATE | MAP_POPULATE, file.Descriptor(),
+    // Not populated at once: the passes' first walk faults the pages in,
+    // each row band its own, side by side, where one call would map them all
+    // on one thread before any pass could start.
+    mapped.m_mapping = ::mmap(nullptr, mapped.m_mappingSize, PROT_READ, MAP_PRIVATE, file.Descriptor(),
                               static_cast<off_t>(start));
     if (mapped.m_mapping == MAP_FAILED) {
         mapped.m_mapping = nullptr;
