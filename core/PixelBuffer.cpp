@@ -1,10 +1,35 @@
 #include "PixelBuffer.h"
 
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <utility>
 
+#ifdef __linux__
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 namespace pirokel {
+namespace {
+
+// A large buffer asks for the system's large pages: a picture's rows are
+// written once from end to end, and a page of 2 MiB costs one fault where
+// pages of 4 KiB cost five hundred. Only a hint; nothing changes without it.
+void AdviseLargePages([[maybe_unused]] std::uint8_t* bytes, [[maybe_unused]] std::size_t size)
+{
+#ifdef __linux__
+    constexpr std::size_t largeBuffer = std::size_t{4} << 20;
+    if (size < largeBuffer)
+        return;
+    const auto pageSize = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(bytes) + pageSize - 1) / pageSize * pageSize;
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(bytes) + size) / pageSize * pageSize;
+    ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+#endif
+}
+
+}  // namespace
 
 void PixelBuffer::Release()
 {
@@ -42,6 +67,7 @@ void PixelBuffer::AssignZeroed(std::size_t size)
     auto* bytes = static_cast<std::uint8_t*>(std::calloc(size, 1));
     if (bytes == nullptr)
         throw std::bad_alloc();
+    AdviseLargePages(bytes, size);
     m_bytes.reset(bytes);
     m_size = m_capacity = size;
 }
@@ -56,6 +82,7 @@ void PixelBuffer::AssignForOverwrite(std::size_t size)
     auto* bytes = static_cast<std::uint8_t*>(std::malloc(size));
     if (bytes == nullptr)
         throw std::bad_alloc();
+    AdviseLargePages(bytes, size);
     m_bytes.reset(bytes);
     m_size = m_capacity = size;
 }

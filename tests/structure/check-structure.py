@@ -34,8 +34,9 @@ UNCHECKED = ("tests", "bench", "fuzz")
 SOURCE_FOLDERS = tuple(BELOW) + UNCHECKED
 
 # The one place each of these layers talks to the system (the picture
-# libraries are the file-access room's decoders).
-SYSTEM_HEADERS_ALLOWED = {"core/FileAccess.cpp", "core/MappedSource.cpp", "core/FileReplacement.cpp",
+# libraries are the file-access room's decoders; the pixel buffers ask the
+# system for large pages).
+SYSTEM_HEADERS_ALLOWED = {"core/FileAccess.cpp", "core/MappedSource.cpp", "core/FileReplacement.cpp", "core/PixelBuffer.cpp",
                           "core/TemporaryFileCleanup.cpp", "core/ReplacedFileRelease.cpp", "core/FileIdentity.cpp",
                           "core/ForeignPictures.cpp", "core/ForeignPicturesModule.cpp", "core/win32/ForeignPicturesWic.cpp",
                           "reduce/WorkerThreads.cpp"}
