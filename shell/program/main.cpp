@@ -20,7 +20,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
-#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -42,11 +41,14 @@ bool ScreenPlatformNamed()
 [[noreturn]] void ConvertWithoutWindow(const pirokel::RunOptions& options)
 {
     using namespace pirokel;
-    auto workspace = std::make_unique<ConversionWorkspace>();
+    // The run's one workspace, zero from the start as the program's image
+    // holds it: no page of its tables is touched until a pass uses it, where
+    // clearing them on the heap would cost a short run a fifth of its work.
+    constinit static ConversionWorkspace workspace;
     IniSettings file;
     OverriddenSettings settings(file, options.overrides);
     ConsoleForms forms;
-    Form1 form1(forms, settings, *workspace, std::cout, CurrentLocalTime);
+    Form1 form1(forms, settings, workspace, std::cout, CurrentLocalTime);
     form1.Load(options.paths);
     forms.EndProgram(exitSuccess);  // Load ends the program after the run
 }
