@@ -6,10 +6,11 @@
 //      in OKLab is cut at its mean along its widest axis, until the palette
 //      is filled;
 //   2. rounds of k-means over the samples, weighted by their pixels;
-//   3. samples far from every entry (a few hundred pixels of a saturated
-//      detail) take over the entries that cost least to give up, found by
-//      error with their pixels capped: a palette that minimises the total
-//      error alone would leave them out;
+//   3. samples far from every entry, a difference of hue counted twice (a
+//      few hundred pixels of a saturated detail: an olive eye in brown fur),
+//      take over the entries that cost least to give up, found by error with
+//      their pixels capped and saturated details first: a palette that
+//      minimises the total error alone would leave them out;
 //   4. a few more rounds over all entries, then each entry takes the colour of its
 //      cluster's largest flat bin exactly where that bin dominates the
 //      cluster and lies close to its mean (a logo's green stays that green);
@@ -29,6 +30,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <limits>
 #include <optional>
 
@@ -304,39 +306,96 @@ std::vector<std::int32_t> KMeansRound(const std::vector<Sample>& samples, std::v
 constexpr int RoundsBeforeDetails(int size) { return size <= 16 ? 5 : 3; }
 constexpr int RoundsAfterDetails(int size) { return size <= 16 ? 20 : 3; }
 
-// A sample this far from every centre (about eight CIEDE2000 units) is a
-// detail that the palette lost.
-constexpr std::int32_t detailDistance = labOne * 8 / 100;
+std::int64_t SquareRoot(std::int64_t value)
+{
+    std::int64_t root = 0;
+    for (std::int64_t bit = std::int64_t{1} << 30; bit > 0; bit >>= 1)
+        if ((root + bit) * (root + bit) <= value)
+            root += bit;
+    return root;
+}
+
+std::int64_t ChromaOf(const Lab& lab) { return SquareRoot(std::int64_t{lab.a} * lab.a + std::int64_t{lab.b} * lab.b); }
+
+// The squared distance with the difference of hue counted twice. OKLab puts
+// a saturated colour whose hue has turned (an olive eye in brown fur) about
+// as near as one a little lighter, but the eye sees another colour. The
+// squared difference of hue is what is left of a² and b²'s once that of
+// chroma is taken away.
+std::int64_t HueWeightedDistance(const Lab& x, std::int64_t chromaX, const Lab& y, std::int64_t chromaY)
+{
+    const std::int64_t da = x.a - y.a, db = x.b - y.b, dc = chromaX - chromaY;
+    return SquaredDistance(x, y) + 3 * std::max<std::int64_t>(0, da * da + db * db - dc * dc);
+}
+
+// A sample this far from its centre (about eight CIEDE2000 units), hue
+// counted twice, is a detail that the palette lost.
+constexpr std::int64_t detailDistance = labOne * 8 / 100;
+// The lost samples tried as the seed of a detail's centre: enough to meet
+// every cluster of a small detail, few enough to cost little at 256 colours.
+constexpr std::size_t detailSeedCount = 64;
 
 // Gives at most detailCount of the picture's lost details a centre of their
 // own, each taken from the centre that is cheapest to give up (the fewest
-// pixels times the squared distance to the next centre). Each time the lost
-// sample with the largest squared distance times its pixels (capped, so that
-// the pixels of one large area cannot outweigh a small detail's distance)
-// is found, and the new centre is the mean of the samples that are nearer to
-// it than to their own centre.
+// pixels times the squared distance to the next centre). Pixels are capped
+// throughout, so that the pixels of one large area cannot outweigh a small
+// detail. Each time, the lost samples with the largest distance times pixels
+// are tried as seeds; a seed's gain is what the samples nearer to it than to
+// their own centre would lose of their distance times pixels, and the seed
+// whose gain times its chroma (plus a twentieth of labOne) is largest wins:
+// a palette loses a saturated detail sooner than a grey one. The new centre
+// is the mean of the samples nearer to the seed than to their own centre.
 void KeepDetails(const std::vector<Sample>& samples, std::vector<Lab>& centres, int detailCount, WorkerThreads& workers)
 {
     std::int64_t total = 0;
     for (const Sample& s : samples)
         total += s.weight;
     const std::int64_t cap = std::max<std::int64_t>(1, total / (16 * static_cast<std::int64_t>(centres.size())));
+    // A gain is below total times 2^29; shifted so that it stays below 2^50
+    // and times a chroma below 2^63.
+    const int gainShift = std::max(0, static_cast<int>(std::bit_width(static_cast<std::uint64_t>(total))) - 21);
+    std::vector<std::int64_t> chroma(samples.size());
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        chroma[i] = ChromaOf(samples[i].lab);
     for (int d = 0; d < detailCount && centres.size() > 1; ++d) {
         const std::vector<std::int32_t> assigned = Assign(samples, centres, workers);
+        std::vector<std::int64_t> centreChroma(centres.size());
+        for (std::size_t c = 0; c < centres.size(); ++c)
+            centreChroma[c] = ChromaOf(centres[c]);
         std::vector<std::int32_t> distance(samples.size());
-        std::vector<std::int64_t> weight(centres.size(), 0);
-        std::size_t farthest = 0;
-        std::int64_t bestScore = 0;
+        std::vector<std::int64_t> weighted(samples.size()), weight(centres.size(), 0);
+        std::vector<std::pair<std::int64_t, std::size_t>> seeds;  // minus the score, the sample
         for (std::size_t i = 0; i < samples.size(); ++i) {
-            distance[i] = SquaredDistance(samples[i].lab, centres[static_cast<std::size_t>(assigned[i])]);
-            weight[static_cast<std::size_t>(assigned[i])] += samples[i].weight;
-            if (distance[i] <= detailDistance * detailDistance)
-                continue;
-            if (const std::int64_t score = std::int64_t{distance[i]} * std::min(samples[i].weight, cap); score > bestScore)
-                bestScore = score, farthest = i;
+            const auto c = static_cast<std::size_t>(assigned[i]);
+            distance[i] = SquaredDistance(samples[i].lab, centres[c]);
+            weighted[i] = HueWeightedDistance(samples[i].lab, chroma[i], centres[c], centreChroma[c]);
+            weight[c] += samples[i].weight;
+            if (weighted[i] > detailDistance * detailDistance)
+                seeds.push_back({-weighted[i] * std::min(samples[i].weight, cap), i});
         }
-        if (bestScore == 0)
+        if (seeds.empty())
             return;
+        std::ranges::sort(seeds);
+        seeds.resize(std::min(seeds.size(), detailSeedCount));
+        std::vector<std::int64_t> gains(seeds.size(), 0);
+        const int parts = workers.PartsFor(static_cast<std::int64_t>(seeds.size() * samples.size()), minimumDistancesPerPart);
+        workers.Run(parts, [&](int part) {
+            for (std::size_t k = static_cast<std::size_t>(part); k < seeds.size(); k += static_cast<std::size_t>(parts)) {
+                const std::size_t seed = seeds[k].second;
+                for (std::size_t i = 0; i < samples.size(); ++i) {
+                    if (SquaredDistance(samples[i].lab, samples[seed].lab) >= distance[i])
+                        continue;
+                    const std::int64_t near = HueWeightedDistance(samples[i].lab, chroma[i], samples[seed].lab, chroma[seed]);
+                    if (near < weighted[i])
+                        gains[k] += (weighted[i] - near) * std::min(samples[i].weight, cap);
+                }
+            }
+        });
+        std::size_t chosen = seeds[0].second;
+        std::int64_t bestScore = -1;
+        for (std::size_t k = 0; k < seeds.size(); ++k)
+            if (const std::int64_t score = (gains[k] >> gainShift) * (chroma[seeds[k].second] + labOne / 20); score > bestScore)
+                bestScore = score, chosen = seeds[k].second;
         std::size_t cheapest = 0;
         std::int64_t lowestCost = std::numeric_limits<std::int64_t>::max();
         for (std::size_t c = 0; c < centres.size(); ++c) {
@@ -347,7 +406,7 @@ void KeepDetails(const std::vector<Sample>& samples, std::vector<Lab>& centres, 
             if (const std::int64_t cost = weight[c] * next; cost < lowestCost)
                 lowestCost = cost, cheapest = c;
         }
-        const Lab seed = samples[farthest].lab;
+        const Lab seed = samples[chosen].lab;
         Moments taken;
         for (std::size_t i = 0; i < samples.size(); ++i)
             if (SquaredDistance(samples[i].lab, seed) < distance[i])
@@ -361,15 +420,6 @@ void KeepDetails(const std::vector<Sample>& samples, std::vector<Lab>& centres, 
 // distance of the cluster's mean (about two CIEDE2000 units).
 constexpr std::int64_t minimumFlatPixels = 64;
 constexpr std::int32_t snapDistance = labOne / 50;
-
-std::int64_t SquareRoot(std::int64_t value)
-{
-    std::int64_t root = 0;
-    for (std::int64_t bit = std::int64_t{1} << 30; bit > 0; bit >>= 1)
-        if ((root + bit) * (root + bit) <= value)
-            root += bit;
-    return root;
-}
 
 // The centres moved outwards for error diffusion (step 5 above). Along the
 // direction v from the picture's mean to a centre, each of its samples lies

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -219,6 +220,36 @@ INSTANTIATE_TEST_SUITE_P(Forms, QualityModesKeepColoursThatFit,
                                          FitCase{"TrueColourWith5To16", ReductionForm::TrueColourTo16, 5},
                                          FitCase{"IndexedWith16To16", ReductionForm::IndexedTo16, 16}),
                          [](const auto& row) { return std::string(row.param.name); });
+
+TEST(QualityModes, ASmallPatchOfAnotherHueKeepsAnEntryOfItsOwnAt16Colours)
+{
+    // An olive patch of 324 pixels in a smooth brown picture of 19200, with
+    // a few far blue specks: in plain OKLab the patch lies only about four
+    // hundredths from the browns' entries, less than the specks from theirs,
+    // but its hue is another and it keeps an entry of its own.
+    std::mt19937 random(4);
+    auto noise = [&] { return static_cast<int>(random() % 7) - 3; };
+    Picture p = MakePicture(160, 120);
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x)
+            p.at(x, y) = {Byte(60 + 140 * x / p.width + noise()), Byte(40 + 100 * x / p.width + noise()), Byte(20 + 60 * y / p.height + noise())};
+    const Colour olive{105, 100, 35};
+    for (int y = 50; y < 68; ++y)
+        for (int x = 100; x < 118; ++x)
+            p.at(x, y) = {Byte(olive.red + noise()), Byte(olive.green + noise()), Byte(olive.blue + noise())};
+    for (int k = 0; k < 6; ++k)
+        p.at(7 + 13 * k, 5 + 9 * k) = {40, 60, 160};
+    auto w = NewWorkspace();
+    PutTrueColour(*w, p);
+    WorkerThreads workers(1);
+    const Palette palette = BuildQualityPalette(*w, ReductionForm::TrueColourTo16, workers, PaletteUse::Nearest).palette;
+    const Lab patch = LabOf({olive.blue, olive.green, olive.red});
+    std::int32_t nearest = std::numeric_limits<std::int32_t>::max();
+    for (std::size_t e = 0; e < static_cast<std::size_t>(palette.size); ++e)
+        nearest = std::min(nearest, SquaredDistance(LabOf(palette.colours[e]), patch));
+    // Within about one CIEDE2000 unit.
+    EXPECT_LE(nearest, (labOne / 100) * (labOne / 100));
+}
 
 TEST(QualityModes, ErrorDiffusionLeavesTheFlatFillsOfArtAlone)
 {

@@ -228,10 +228,33 @@ std::vector<int> Round(const std::vector<Sample>& samples, std::vector<Lab>& cen
     return assigned;
 }
 
-// At most count times: the sample farther than 8/100 of labOne from every
-// centre with the largest squared distance times its pixels (capped at a
-// sixteenth of the pixels a centre) seeds a centre at the mean of the samples
-// nearer to it than to their own; it replaces the centre with the least
+std::int64_t Root(std::int64_t v)
+{
+    std::int64_t r = 0;
+    while ((r + 1) * (r + 1) <= v)
+        ++r;
+    return r;
+}
+
+std::int64_t ChromaOf(const Lab& l) { return Root(std::int64_t{l.a} * l.a + std::int64_t{l.b} * l.b); }
+
+// The squared distance plus three times the squared difference of hue (of
+// a and b, what the difference of chroma does not explain).
+std::int64_t HueWeighted(const Lab& x, const Lab& y)
+{
+    const std::int64_t da = x.a - y.a, db = x.b - y.b, dc = ChromaOf(x) - ChromaOf(y);
+    return SquaredDistance(x, y) + 3 * std::max<std::int64_t>(0, da * da + db * db - dc * dc);
+}
+
+// At most count times, with pixels capped at a sixteenth of the pixels a
+// centre: the samples farther than 8/100 of labOne from their centre, hue
+// counted twice, are ordered by that squared distance times their pixels
+// (the larger first, then the earlier); of the first 64, the seed wins whose
+// gain (over the samples nearer to it than to their own centre, what their
+// hue-weighted distance would fall by, times their pixels), shifted right by
+// the bits of the total pixels beyond 21, times its chroma plus labOne/20, is
+// the largest (the first on ties). A centre at the mean of the samples
+// nearer to the seed than to their own replaces the centre with the least
 // pixels times squared distance to its nearest other centre.
 void KeepDetails(const std::vector<Sample>& samples, std::vector<Lab>& centres, int count)
 {
@@ -239,22 +262,45 @@ void KeepDetails(const std::vector<Sample>& samples, std::vector<Lab>& centres, 
     for (const Sample& s : samples)
         total += s.weight;
     const std::int64_t cap = std::max<std::int64_t>(1, total / (16 * static_cast<std::int64_t>(centres.size())));
-    constexpr std::int32_t far = labOne * 8 / 100;
+    int bits = 0;
+    while (bits < 63 && (std::int64_t{1} << bits) <= total)
+        ++bits;
+    const int shift = std::max(0, bits - 21);
+    constexpr std::int64_t far = labOne * 8 / 100;
     for (int d = 0; d < count && centres.size() > 1; ++d) {
         const std::vector<int> assigned = AssignAll(samples, centres);
         std::vector<std::int32_t> distance;
+        std::vector<std::int64_t> weighted;
         std::vector<std::int64_t> weight(centres.size(), 0);
         for (std::size_t i = 0; i < samples.size(); ++i) {
-            distance.push_back(SquaredDistance(samples[i].lab, centres[static_cast<std::size_t>(assigned[i])]));
+            const Lab& centre = centres[static_cast<std::size_t>(assigned[i])];
+            distance.push_back(SquaredDistance(samples[i].lab, centre));
+            weighted.push_back(HueWeighted(samples[i].lab, centre));
             weight[static_cast<std::size_t>(assigned[i])] += samples[i].weight;
         }
-        std::size_t farthest = 0;
-        std::int64_t best = 0;
+        std::vector<std::size_t> lost;
         for (std::size_t i = 0; i < samples.size(); ++i)
-            if (distance[i] > far * far && std::int64_t{distance[i]} * std::min(samples[i].weight, cap) > best)
-                best = std::int64_t{distance[i]} * std::min(samples[i].weight, cap), farthest = i;
-        if (best == 0)
+            if (weighted[i] > far * far)
+                lost.push_back(i);
+        if (lost.empty())
             return;
+        std::ranges::stable_sort(lost, [&](std::size_t x, std::size_t y) {
+            return weighted[x] * std::min(samples[x].weight, cap) > weighted[y] * std::min(samples[y].weight, cap);
+        });
+        if (lost.size() > 64)
+            lost.resize(64);
+        std::size_t chosen = lost[0];
+        std::int64_t best = -1;
+        for (std::size_t seed : lost) {
+            std::int64_t gain = 0;
+            for (std::size_t i = 0; i < samples.size(); ++i)
+                if (SquaredDistance(samples[i].lab, samples[seed].lab) < distance[i] &&
+                    HueWeighted(samples[i].lab, samples[seed].lab) < weighted[i])
+                    gain += (weighted[i] - HueWeighted(samples[i].lab, samples[seed].lab)) * std::min(samples[i].weight, cap);
+            const std::int64_t score = (gain >> shift) * (ChromaOf(samples[seed].lab) + labOne / 20);
+            if (score > best)
+                best = score, chosen = seed;
+        }
         std::size_t cheapest = 0;
         std::int64_t lowest = -1;
         for (std::size_t c = 0; c < centres.size(); ++c) {
@@ -267,18 +313,10 @@ void KeepDetails(const std::vector<Sample>& samples, std::vector<Lab>& centres, 
         }
         std::vector<std::size_t> taken;
         for (std::size_t i = 0; i < samples.size(); ++i)
-            if (SquaredDistance(samples[i].lab, samples[farthest].lab) < distance[i])
+            if (SquaredDistance(samples[i].lab, samples[chosen].lab) < distance[i])
                 taken.push_back(i);
-        centres[cheapest] = taken.empty() ? samples[farthest].lab : MeanOf(StatsOf(samples, taken));
+        centres[cheapest] = taken.empty() ? samples[chosen].lab : MeanOf(StatsOf(samples, taken));
     }
-}
-
-std::int64_t Root(std::int64_t v)
-{
-    std::int64_t r = 0;
-    while ((r + 1) * (r + 1) <= v)
-        ++r;
-    return r;
 }
 
 // For error diffusion: each centre moves away from the mean of all samples,
