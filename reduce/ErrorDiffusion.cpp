@@ -47,6 +47,10 @@ public:
         : m_source(source), m_lookup(lookup), m_nearest(nearest), m_columns(static_cast<std::size_t>(source.Width() + 2)),
           m_current(3 * m_columns), m_next(3 * m_columns)
     {
+        for (int entry = 0; entry < lookup.Size(); ++entry) {
+            const Colour& colour = lookup.ColourOf(entry);
+            m_entryLight[static_cast<std::size_t>(entry)] = {LinearOf(colour.blue), LinearOf(colour.green), LinearOf(colour.red)};
+        }
     }
 
     // Diffuses rows first..end-1 (stored order) after the lead rows below
@@ -91,13 +95,19 @@ private:
                 target[c] = std::clamp(LinearOf(channel[c]) + current[here + static_cast<std::int64_t>(c)], 0, linearOne);
                 level[c] = ChannelOfLinear(target[c]);
             }
-            const int entry = m_nearest.Entry({level[0], level[1], level[2]}, *m_recent);
+            const Colour wanted{level[0], level[1], level[2]};
+            // Neighbours often come to the same colour: the entry found last
+            // is asked for first.
+            if (m_lastEntry < 0 || !(wanted == m_lastWanted)) {
+                m_lastWanted = wanted;
+                m_lastEntry = m_nearest.Entry(wanted, *m_recent);
+            }
+            const int entry = m_lastEntry;
             indices[x] = static_cast<std::uint8_t>(entry);
-            const Colour& chosen = m_lookup.ColourOf(entry);
-            const std::array<std::uint8_t, 3> got{chosen.blue, chosen.green, chosen.red};
+            const std::array<std::int32_t, 3>& got = m_entryLight[static_cast<std::size_t>(entry)];
             for (std::size_t c = 0; c < 3; ++c) {
                 const auto k = static_cast<std::int64_t>(c);
-                const std::int32_t error = Damp(target[c] - LinearOf(got[c]));
+                const std::int32_t error = Damp(target[c] - got[c]);
                 current[ahead + k] += error * 7 / 16;
                 next[behind + k] += error * 3 / 16;
                 next[here + k] += error * 5 / 16;
@@ -110,6 +120,10 @@ private:
     const PaletteLookup& m_lookup;
     CellNearest& m_nearest;
     std::unique_ptr<RecentColours> m_recent = std::make_unique<RecentColours>();
+    // The light of each entry's channels, blue first.
+    std::array<std::array<std::int32_t, 3>, 256> m_entryLight{};
+    Colour m_lastWanted{};
+    int m_lastEntry = -1;
     std::size_t m_columns;
     // Errors reaching the current and the next row, three channels a pixel,
     // with a pixel of margin on each side.
