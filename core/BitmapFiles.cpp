@@ -54,9 +54,15 @@ std::expected<EncodedBitmap, ConversionError> EncodeIndexedBitmap(ConversionWork
     return encoded;
 }
 
-FileResult WriteEncoded(const ConversionWorkspace& workspace, const std::expected<EncodedBitmap, ConversionError>& encoded,
+// Encodes the file once the palette is final (at once without rows), then
+// writes it.
+FileResult WriteEncoded(ConversionWorkspace& workspace,
+                        std::expected<EncodedBitmap, ConversionError> (*encode)(ConversionWorkspace&),
                         const std::string& outputPath, OutputPlace place, ReplacedFileRelease* release, StoredRows* rows)
 {
+    if (rows != nullptr && !rows->WaitForBegin())
+        return std::unexpected(ConversionError::WriteFailed);
+    const std::expected<EncodedBitmap, ConversionError> encoded = encode(workspace);
     if (!encoded)
         return std::unexpected(encoded.error());
     const std::span<const std::uint8_t> pieces[] = {std::span(encoded->head).first(encoded->headSize), encoded->rows};
@@ -154,17 +160,13 @@ std::expected<EncodedBitmap, ConversionError> EncodeBitmap4(ConversionWorkspace&
 FileResult WriteBitmap8(ConversionWorkspace& workspace, const std::string& outputPath, OutputPlace place,
                         ReplacedFileRelease* release, StoredRows* rows)
 {
-    if (rows != nullptr && !rows->WaitForBegin())
-        return std::unexpected(ConversionError::WriteFailed);
-    return WriteEncoded(workspace, EncodeBitmap8(workspace), outputPath, place, release, rows);
+    return WriteEncoded(workspace, EncodeBitmap8, outputPath, place, release, rows);
 }
 
 FileResult WriteBitmap4(ConversionWorkspace& workspace, const std::string& outputPath, OutputPlace place,
                         ReplacedFileRelease* release, StoredRows* rows)
 {
-    if (rows != nullptr && !rows->WaitForBegin())
-        return std::unexpected(ConversionError::WriteFailed);
-    return WriteEncoded(workspace, EncodeBitmap4(workspace), outputPath, place, release, rows);
+    return WriteEncoded(workspace, EncodeBitmap4, outputPath, place, release, rows);
 }
 
 }  // namespace pirokel

@@ -186,14 +186,14 @@ void StoreIndices(ConversionWorkspace& workspace, const ReductionPathTraits& tra
             }
         }
     };
-    const int parts = RowBandCount(workers, width, height);
-    if (rows == nullptr) {
-        ForEachRowBand(workers, height, parts, storeBand);
-        return;
-    }
-    rows->Begin();
-    ForEachRowBandInOrder(workers, height, parts, std::max<std::int64_t>(1, bytesPerReport / outputStride), storeBand,
-                          [&](std::int64_t stored) { rows->Publish(static_cast<std::size_t>(stored * outputStride)); });
+    // Bands taken in storage order, so that a writer given rows can follow.
+    if (rows != nullptr)
+        rows->Begin();
+    ForEachRowBandInOrder(workers, height, RowBandCount(workers, width, height), std::max<std::int64_t>(1, bytesPerReport / outputStride),
+                          storeBand, [&](std::int64_t stored) {
+                              if (rows != nullptr)
+                                  rows->Publish(static_cast<std::size_t>(stored * outputStride));
+                          });
 }
 
 }  // namespace

@@ -268,6 +268,16 @@ TEST(OutputFaults, DirectoryAtTheOutputPathLosesNothing)
     }
 }
 
+// In the child: no file may grow past this many bytes, and a write past it
+// fails instead of ending the process.
+void LimitFileSize(rlim_t bytes)
+{
+    const rlimit fileSize{bytes, bytes};
+    std::signal(SIGXFSZ, SIG_IGN);
+    if (::setrlimit(RLIMIT_FSIZE, &fileSize) != 0)
+        throw CannotMakeFault{"no file-size limit"};
+}
+
 TEST(OutputFaults, FullDiskLosesNothing)
 {
     enum class Limit { SmallTmpfs, FileSizeLimit };
@@ -296,10 +306,7 @@ TEST(OutputFaults, FullDiskLosesNothing)
                         std::fclose(filler);
                 } else {
                     // The output (918 bytes at least) cannot be written in full.
-                    const rlimit fileSize{600, 600};
-                    std::signal(SIGXFSZ, SIG_IGN);
-                    if (::setrlimit(RLIMIT_FSIZE, &fileSize) != 0)
-                        throw CannotMakeFault{"no file-size limit"};
+                    LimitFileSize(600);
                     how = "a file-size limit of 600 bytes";
                 }
                 Drop drop = DropFile(source, row.setting);
@@ -339,10 +346,7 @@ TEST(OutputFaults, LargePictureWhoseWriteFailsPartWayLosesNothing)
         WriteFile(source, largeBytes);
         const ChildDrop child = DropInChild([&](std::string& how) {
             // Past the first slice of rows (1 MiB), short of the output (2 or 4 MiB).
-            const rlimit fileSize{1'500'000, 1'500'000};
-            std::signal(SIGXFSZ, SIG_IGN);
-            if (::setrlimit(RLIMIT_FSIZE, &fileSize) != 0)
-                throw CannotMakeFault{"no file-size limit"};
+            LimitFileSize(1'500'000);
             how = "a file-size limit of 1.5 MB";
             return DropFile(source, row.setting);
         });
