@@ -21,13 +21,12 @@
 #include "QualityMapping.h"
 
 #include "ReductionPathTraits.h"
-#include "PaletteLookup.h"
+#include "CellNearest.h"
 #include "RowBands.h"
 #include "SourceColours.h"
 
 #include <algorithm>
 #include <array>
-#include <memory>
 #include <vector>
 
 namespace pirokel {
@@ -95,14 +94,7 @@ private:
                 target[c] = std::clamp(LinearOf(channel[c]) + current[here + static_cast<std::int64_t>(c)], 0, linearOne);
                 level[c] = ChannelOfLinear(target[c]);
             }
-            const Colour wanted{level[0], level[1], level[2]};
-            // Neighbours often come to the same colour: the entry found last
-            // is asked for first.
-            if (m_lastEntry < 0 || !(wanted == m_lastWanted)) {
-                m_lastWanted = wanted;
-                m_lastEntry = m_nearest.Entry(wanted, *m_recent);
-            }
-            const int entry = m_lastEntry;
+            const int entry = m_nearest.Entry({level[0], level[1], level[2]});
             indices[x] = static_cast<std::uint8_t>(entry);
             const std::array<std::int32_t, 3>& got = m_entryLight[static_cast<std::size_t>(entry)];
             for (std::size_t c = 0; c < 3; ++c) {
@@ -119,11 +111,8 @@ private:
     const SourceColours& m_source;
     const PaletteLookup& m_lookup;
     CellNearest& m_nearest;
-    std::unique_ptr<RecentColours> m_recent = std::make_unique<RecentColours>();
     // The light of each entry's channels, blue first.
     std::array<std::array<std::int32_t, 3>, 256> m_entryLight{};
-    Colour m_lastWanted{};
-    int m_lastEntry = -1;
     std::size_t m_columns;
     // Errors reaching the current and the next row, three channels a pixel,
     // with a pixel of margin on each side.

@@ -4,12 +4,11 @@
 #include "QualityMapping.h"
 
 #include "ReductionPathTraits.h"
-#include "PaletteLookup.h"
+#include "CellNearest.h"
 #include "RowBands.h"
 #include "SourceColours.h"
 
 #include <array>
-#include <memory>
 #include <vector>
 
 namespace pirokel {
@@ -36,7 +35,6 @@ void MapToQualityPalette(ConversionWorkspace& workspace, ReductionForm form, Wor
     CellNearest nearest(lookup);
     ForEachRowBand(workers, height, RowBandCount(workers, width, height), [&](const RowBand& band) {
         std::vector<std::uint8_t> indices(static_cast<std::size_t>(width));
-        auto recent = std::make_unique<RecentColours>();
         for (std::int64_t y = band.firstRow; y < band.endRow; ++y) {
             const std::uint8_t* row = source.Row(y);
             if (source.Indexed()) {
@@ -46,7 +44,7 @@ void MapToQualityPalette(ConversionWorkspace& workspace, ReductionForm form, Wor
                 for (std::int64_t x = 0; x < width; ++x) {
                     const Colour colour = source.At(row, x);
                     const int exact = lookup.ExactEntry(colour);
-                    indices[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(exact >= 0 ? exact : nearest.Entry(colour, *recent));
+                    indices[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(exact >= 0 ? exact : nearest.Entry(colour));
                 }
             }
             StoreIndexRow(output + y * outputStride, outputStride, indices.data(), width, traits.packedOutput);

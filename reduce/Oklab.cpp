@@ -8,7 +8,6 @@
 #include <array>
 
 namespace pirokel {
-namespace {
 
 // round(65535 × the sRGB transfer function's inverse) of each byte.
 constexpr std::array<std::uint16_t, 256> linearOfChannel = {
@@ -29,6 +28,44 @@ constexpr std::array<std::uint16_t, 256> linearOfChannel = {
     48850, 49344, 49841, 50341, 50844, 51349, 51858, 52369, 52884, 53401, 53921, 54445, 54971, 55500, 56032, 56567,
     57105, 57646, 58190, 58737, 59287, 59840, 60396, 60955, 61517, 62082, 62650, 63221, 63795, 64372, 64952, 65535,
 };
+
+namespace {
+
+constexpr bool LightsLieMoreThan16Apart()
+{
+    for (std::size_t c = 0; c + 1 < linearOfChannel.size(); ++c)
+        if (linearOfChannel[c + 1] - linearOfChannel[c] <= 16)
+            return false;
+    return true;
+}
+static_assert(LightsLieMoreThan16Apart(), "a step of 16 lights would hold two changes of byte");
+
+constexpr ChannelSteps MakeChannelSteps()
+{
+    // Lights in increasing order: the nearest byte only moves up, to the
+    // next byte once that one is strictly nearer.
+    ChannelSteps steps{};
+    std::size_t byte = 0;
+    for (std::int32_t light = 0; light <= linearOne; ++light) {
+        const std::size_t step = static_cast<std::size_t>(light) / 16;
+        const bool moved = byte < 255 && linearOfChannel[byte + 1] - light < light - linearOfChannel[byte];
+        if (moved)
+            ++byte;
+        if (light % 16 == 0) {
+            steps.byte[step] = static_cast<std::uint8_t>(byte);
+            steps.nextFrom[step] = 16;
+        } else if (moved) {
+            steps.nextFrom[step] = static_cast<std::uint8_t>(light % 16);
+        }
+    }
+    return steps;
+}
+
+}  // namespace
+
+constexpr ChannelSteps channelSteps = MakeChannelSteps();
+
+namespace {
 
 // Cube roots of the cone responses: cubeRoot[x] = floor(65536 × ∛(x / 65536)),
 // found by bisection on integers.
@@ -64,31 +101,7 @@ constexpr std::int64_t fromResponse[3][3] = {{66793, -54194, 3784}, {-20782, 427
 // shift of a negative number is arithmetic in every compiler this builds with.
 constexpr std::int64_t RoundShift(std::int64_t value, int bits) { return (value + (std::int64_t{1} << (bits - 1))) >> bits; }
 
-// The byte whose light is nearest to each light (the lower on ties), found
-// once: error diffusion asks it three times a pixel.
-std::array<std::uint8_t, linearOne + 1> MakeChannelsOfLinear()
-{
-    std::array<std::uint8_t, linearOne + 1> channels{};
-    for (std::int32_t linear = 0; linear <= linearOne; ++linear) {
-        const auto above = std::lower_bound(linearOfChannel.begin(), linearOfChannel.end(), linear);
-        if (above == linearOfChannel.begin())
-            continue;
-        const auto below = above - 1;
-        channels[static_cast<std::size_t>(linear)] =
-            static_cast<std::uint8_t>((linear - *below <= *above - linear ? below : above) - linearOfChannel.begin());
-    }
-    return channels;
-}
-
 }  // namespace
-
-std::int32_t LinearOf(std::uint8_t channel) { return linearOfChannel[channel]; }
-
-std::uint8_t ChannelOfLinear(std::int32_t linear)
-{
-    static const std::array<std::uint8_t, linearOne + 1> channels = MakeChannelsOfLinear();
-    return channels[static_cast<std::size_t>(std::clamp(linear, 0, linearOne))];
-}
 
 Lab LabOf(Colour colour)
 {

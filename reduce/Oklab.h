@@ -5,6 +5,7 @@
 // of integers, and the matrices are integers of 14 fractional bits.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace pirokel {
@@ -23,9 +24,26 @@ struct Colour {
 
 // The light of an sRGB channel byte, from 0 to linearOne.
 inline constexpr std::int32_t linearOne = 65535;
-std::int32_t LinearOf(std::uint8_t channel);
-// The channel byte whose light is nearest (the lower on ties).
-std::uint8_t ChannelOfLinear(std::int32_t linear);
+extern const std::array<std::uint16_t, 256> linearOfChannel;
+inline std::int32_t LinearOf(std::uint8_t channel) { return linearOfChannel[channel]; }
+
+// The channel byte whose light is nearest (the lower on ties). Error
+// diffusion asks it three times a pixel, on the chain each pixel waits for,
+// so the table is small enough to stay in the nearest cache: the bytes'
+// lights lie more than 16 apart, so a step of 16 lights holds at most one
+// change of byte. A step's entry is its first light's byte, and the offset
+// within the step from which the next byte is nearer (16 where none is).
+struct ChannelSteps {
+    std::array<std::uint8_t, (linearOne + 1) / 16> byte;
+    std::array<std::uint8_t, (linearOne + 1) / 16> nextFrom;
+};
+extern const ChannelSteps channelSteps;
+inline std::uint8_t ChannelOfLinear(std::int32_t linear)
+{
+    const auto light = static_cast<std::uint32_t>(linear < 0 ? 0 : linear > linearOne ? linearOne : linear);
+    const std::size_t step = light >> 4;
+    return static_cast<std::uint8_t>(channelSteps.byte[step] + ((light & 15) >= channelSteps.nextFrom[step]));
+}
 
 Lab LabOf(Colour colour);
 // The sRGB colour of a point of OKLab, each channel clamped to the gamut.

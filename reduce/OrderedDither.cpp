@@ -8,14 +8,13 @@
 #include "QualityMapping.h"
 
 #include "ReductionPathTraits.h"
-#include "PaletteLookup.h"
+#include "CellNearest.h"
 #include "RowBands.h"
 #include "SourceColours.h"
 
 #include <algorithm>
 #include <array>
 #include <limits>
-#include <memory>
 #include <vector>
 
 namespace pirokel {
@@ -80,7 +79,6 @@ void MapWithOrderedDither(ConversionWorkspace& workspace, ReductionForm form, Wo
     CellNearest nearest(lookup);
     ForEachRowBand(workers, height, RowBandCount(workers, width, height), [&](const RowBand& band) {
         std::vector<std::uint8_t> indices(static_cast<std::size_t>(width));
-        auto recent = std::make_unique<RecentColours>();
         for (std::int64_t y = band.firstRow; y < band.endRow; ++y) {
             const std::uint8_t* row = source.Row(y);
             const auto& thresholds = bayer[static_cast<std::size_t>(y & 7)];
@@ -91,11 +89,11 @@ void MapWithOrderedDither(ConversionWorkspace& workspace, ReductionForm form, Wo
                     indices[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(exact);
                     continue;
                 }
-                const int base = nearest.Entry(colour, *recent);
+                const int base = nearest.Entry(colour);
                 const std::int32_t offset = (2 * thresholds[static_cast<std::size_t>(x & 7)] - 63) * spacing[static_cast<std::size_t>(base)] / amplitude;
                 auto move = [&](std::uint8_t channel) { return static_cast<std::uint8_t>(std::clamp(channel + offset, 0, 255)); };
                 indices[static_cast<std::size_t>(x)] =
-                    static_cast<std::uint8_t>(nearest.Entry({move(colour.blue), move(colour.green), move(colour.red)}, *recent));
+                    static_cast<std::uint8_t>(nearest.Entry({move(colour.blue), move(colour.green), move(colour.red)}));
             }
             StoreIndexRow(output + y * outputStride, outputStride, indices.data(), width, traits.packedOutput);
         }

@@ -1,0 +1,49 @@
+#include "CellNearest.h"
+
+#include <array>
+#include <span>
+
+namespace pirokel {
+
+CellNearest::CellNearest(const PaletteLookup& lookup)
+    : m_lookup(lookup), m_cells(qualityBinCount), m_blocks(std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t{qualityBinCount} * blockSize))
+{
+    for (auto& cell : m_cells)
+        cell.store(unknown, std::memory_order_relaxed);
+}
+
+std::uint32_t CellNearest::Fill(int cell)
+{
+    std::atomic<std::uint32_t>& slot = m_cells[static_cast<std::size_t>(cell)];
+    std::uint32_t value = unknown;
+    if (!slot.compare_exchange_strong(value, claimed, std::memory_order_acquire))
+        return value;  // filled meanwhile, or claimed
+    std::array<std::uint8_t, 256> candidates;
+    const int count = m_lookup.CellCandidates(cell, candidates);
+    if (count == 1) {
+        value = single | candidates[0];
+    } else {
+        // Each cell is claimed once, so there is a block for it.
+        value = m_blocksUsed.fetch_add(1, std::memory_order_relaxed);
+        std::uint8_t* block = &m_blocks[std::size_t{value} * blockSize];
+        const std::span<const std::uint8_t> among(candidates.data(), static_cast<std::size_t>(count));
+        const auto base = [&](int shift) { return static_cast<std::uint8_t>((cell >> shift & ((1 << qualityBinBits) - 1)) << lowBits); };
+        for (std::size_t place = 0; place < blockSize; ++place) {
+            const Colour colour{static_cast<std::uint8_t>(base(0) | (place & lowMask)),
+                                static_cast<std::uint8_t>(base(qualityBinBits) | (place >> lowBits & lowMask)),
+                                static_cast<std::uint8_t>(base(2 * qualityBinBits) | (place >> (2 * lowBits) & lowMask))};
+            block[place] = static_cast<std::uint8_t>(m_lookup.NearestAmong(LabOf(colour), among));
+        }
+    }
+    slot.store(value, std::memory_order_release);
+    return value;
+}
+
+int CellNearest::OnItsOwn(int cell, const Colour& colour) const
+{
+    std::array<std::uint8_t, 256> candidates;
+    const int count = m_lookup.CellCandidates(cell, candidates);
+    return m_lookup.NearestAmong(LabOf(colour), std::span(candidates.data(), static_cast<std::size_t>(count)));
+}
+
+}  // namespace pirokel
