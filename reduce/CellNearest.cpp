@@ -1,15 +1,19 @@
 #include "CellNearest.h"
 
+#include <algorithm>
 #include <array>
 #include <span>
 
 namespace pirokel {
 
 CellNearest::CellNearest(const PaletteLookup& lookup)
-    : m_lookup(lookup), m_cells(qualityBinCount), m_blocks(std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t{qualityBinCount} * blockSize))
+    : m_lookup(lookup), m_cells(qualityBinCount),
+      m_blocks(std::make_unique_for_overwrite<std::uint8_t[]>((singleBlocks + qualityBinCount) * blockSize))
 {
     for (auto& cell : m_cells)
         cell.store(unknown, std::memory_order_relaxed);
+    for (std::uint32_t entry = 0; entry < singleBlocks; ++entry)
+        std::fill_n(&m_blocks[entry * blockSize], blockSize, static_cast<std::uint8_t>(entry));
 }
 
 std::uint32_t CellNearest::Fill(int cell)
@@ -21,9 +25,9 @@ std::uint32_t CellNearest::Fill(int cell)
     std::array<std::uint8_t, 256> candidates;
     const int count = m_lookup.CellCandidates(cell, candidates);
     if (count == 1) {
-        value = single | candidates[0];
+        value = candidates[0];
     } else {
-        // Each cell is claimed once, so there is a block for it.
+        // Each cell is claimed once, so there is room for its block.
         value = m_blocksUsed.fetch_add(1, std::memory_order_relaxed);
         std::uint8_t* block = &m_blocks[std::size_t{value} * blockSize];
         const std::span<const std::uint8_t> among(candidates.data(), static_cast<std::size_t>(count));

@@ -1,12 +1,13 @@
 // The nearest entry to a colour, through the cells of 6 bits a channel, what
 // the three quality mappings map a colour (with its offset or error added)
-// to. At a cell's first use its candidates are found
-// (PaletteLookup::CellCandidates): a cell with one gives every colour in it
-// that entry; for any other, the nearest candidate of each of its 64 colours
-// is found then, into a block of its own. Every later colour of the cell is
-// then one or two loads, which is what error diffusion's chain of pixels
-// waits on, and a colour's entry is the same whenever and by whichever
-// thread it is asked.
+// to. Every cell in use has a block of 64 entries, one for each of its
+// colours, so finding a colour's entry is two loads and no branch, which is
+// what error diffusion's chain of pixels waits on. At a cell's first use its
+// candidates are found (PaletteLookup::CellCandidates): a cell with one
+// takes the block that holds that entry alone (there is one for each
+// entry); for any other, the nearest candidate of each of its colours is
+// found then, into a block of its own. A colour's entry is the same whenever
+// and by whichever thread it is asked.
 //
 // The threads of a pass share one. A cell is claimed before it is filled;
 // a thread that finds a cell claimed by another finds its colour's entry on
@@ -29,23 +30,21 @@ public:
     int Entry(const Colour& colour)
     {
         const int cell = QualityBinOf(colour);
-        std::uint32_t value = m_cells[static_cast<std::size_t>(cell)].load(std::memory_order_acquire);
-        if (value >= claimed) [[unlikely]] {
-            value = Fill(cell);
-            if (value == claimed)
+        std::uint32_t block = m_cells[static_cast<std::size_t>(cell)].load(std::memory_order_acquire);
+        if (block >= claimed) [[unlikely]] {
+            block = Fill(cell);
+            if (block == claimed)
                 return OnItsOwn(cell, colour);
         }
-        if (value & single)
-            return static_cast<int>(value & 255);
-        return m_blocks[std::size_t{value} * blockSize + InCell(colour)];
+        return m_blocks[std::size_t{block} * blockSize + InCell(colour)];
     }
 
 private:
-    // A cell holds unknown, claimed, single plus its one entry, or the index
-    // of its block.
+    // A cell holds unknown, claimed, or the index of its block; blocks
+    // 0 to 255 hold one entry each, the cells' own blocks follow.
     static constexpr std::uint32_t unknown = 0xFFFFFFFF;
     static constexpr std::uint32_t claimed = 0xFFFFFFFE;
-    static constexpr std::uint32_t single = 1u << 30;
+    static constexpr std::uint32_t singleBlocks = 256;
     static constexpr std::size_t blockSize = 64;
     static constexpr unsigned lowBits = 8 - qualityBinBits;
     static constexpr unsigned lowMask = (1u << lowBits) - 1;
@@ -56,17 +55,17 @@ private:
         return std::size_t{colour.blue & lowMask} | std::size_t{colour.green & lowMask} << lowBits |
                std::size_t{colour.red & lowMask} << (2 * lowBits);
     }
-    // Fills an unknown cell and returns its value, or claimed when another
+    // Fills an unknown cell and returns its block, or claimed when another
     // thread is filling it.
     std::uint32_t Fill(int cell);
     int OnItsOwn(int cell, const Colour& colour) const;
 
     const PaletteLookup& m_lookup;
     std::vector<std::atomic<std::uint32_t>> m_cells;
-    // A block for every cell there could be; only the pages of blocks
-    // filled are ever touched.
+    // Room for a block of every cell there could be; only the pages of
+    // blocks filled are ever touched.
     std::unique_ptr<std::uint8_t[]> m_blocks;
-    std::atomic<std::uint32_t> m_blocksUsed{0};
+    std::atomic<std::uint32_t> m_blocksUsed{singleBlocks};
 };
 
 }  // namespace pirokel
