@@ -28,6 +28,8 @@
 #include "RowBands.h"
 #include "SourceColours.h"
 
+#include "core/PixelBuffer.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -100,21 +102,29 @@ struct Sample {
 struct BandBin {
     std::uint32_t count = 0;
     std::array<std::uint32_t, 3> low{};  // the sums of each channel's two bits below the bin's
-    std::uint32_t first = 0;             // the first colour met, packed, plus one; 0 for none
-    bool mixed = false;                  // a colour other than the first was met
+    // The first colour met, packed, plus one (0 for none), and mixedBit once
+    // a colour other than the first was met.
+    std::uint32_t first = 0;
 };
+constexpr std::uint32_t mixedBit = 1u << 31;
 
 // At most this many bands keep a histogram of their own (5 MB each).
-constexpr int maximumHistogramBands = 4;
+constexpr int maximumHistogramBands = 8;
+// Bins worth a thread of their own when the bands' histograms are merged.
+constexpr std::int64_t minimumBinsPerPart = std::int64_t{1} << 14;
 
 std::vector<Sample> TrueColourSamples(const SourceColours& source, WorkerThreads& workers)
 {
     const std::int64_t width = source.Width(), height = source.Height();
     const int bandCount = std::min(RowBandCount(workers, width, height), maximumHistogramBands);
-    std::vector<std::vector<BandBin>> bands(static_cast<std::size_t>(bandCount));
+    // One zeroed block for all the bands' histograms: its pages come in
+    // as they are first counted into, and large pages, where the system
+    // gives them, are quick to map in and to give back.
+    PixelBuffer histograms;
+    histograms.AssignZeroed(static_cast<std::size_t>(bandCount) * qualityBinCount * sizeof(BandBin));
+    const auto histogram = [&](int band) { return reinterpret_cast<BandBin*>(histograms.WritableData()) + std::size_t{qualityBinCount} * static_cast<std::size_t>(band); };
     ForEachRowBand(workers, height, bandCount, [&](const RowBand& band) {
-        auto& bins = bands[static_cast<std::size_t>(band.index)];
-        bins.assign(qualityBinCount, BandBin{});
+        BandBin* bins = histogram(band.index);
         for (std::int64_t y = band.firstRow; y < band.endRow; ++y) {
             const std::uint8_t* row = source.Row(y);
             for (std::int64_t x = 0; x < width; ++x) {
@@ -122,39 +132,50 @@ std::vector<Sample> TrueColourSamples(const SourceColours& source, WorkerThreads
                 BandBin& bin = bins[static_cast<std::size_t>(QualityBinOf(c))];
                 ++bin.count;
                 bin.low[0] += c.blue & 3u, bin.low[1] += c.green & 3u, bin.low[2] += c.red & 3u;
+                const std::uint32_t packed = Pack(c) + 1;
                 if (bin.first == 0)
-                    bin.first = Pack(c) + 1;
-                bin.mixed |= bin.first != Pack(c) + 1;
+                    bin.first = packed;
+                if ((bin.first & ~mixedBit) != packed)
+                    bin.first |= mixedBit;
             }
         }
     });
 
-    std::vector<Sample> samples;
-    for (std::size_t key = 0; key < qualityBinCount; ++key) {
-        // A bin is flat when all its pixels have one colour: no band met a
-        // second colour, and every band that met it met the same one.
-        std::int64_t count = 0;
-        std::array<std::int64_t, 3> low{};
-        std::uint32_t first = 0;
-        bool flat = true;
-        for (const auto& bins : bands) {
-            const BandBin& bin = bins[key];
-            if (bin.count == 0)
+    // The bins in key order, merged a range of keys a part.
+    const int parts = workers.PartsFor(qualityBinCount, minimumBinsPerPart);
+    std::vector<std::vector<Sample>> partSamples(static_cast<std::size_t>(parts));
+    workers.Run(parts, [&](int part) {
+        const std::size_t begin = std::size_t{qualityBinCount} * static_cast<std::size_t>(part) / static_cast<std::size_t>(parts);
+        const std::size_t end = std::size_t{qualityBinCount} * static_cast<std::size_t>(part + 1) / static_cast<std::size_t>(parts);
+        for (std::size_t key = begin; key < end; ++key) {
+            // A bin is flat when all its pixels have one colour: no band met
+            // a second colour, and every band that met it met the same one.
+            std::int64_t count = 0;
+            std::array<std::int64_t, 3> low{};
+            std::uint32_t first = 0;
+            bool flat = true;
+            for (int band = 0; band < bandCount; ++band) {
+                const BandBin& bin = histogram(band)[key];
+                if (bin.count == 0)
+                    continue;
+                if (first == 0)
+                    first = bin.first & ~mixedBit;
+                flat = flat && bin.first == first;
+                count += bin.count;
+                for (std::size_t c = 0; c < 3; ++c)
+                    low[c] += bin.low[c];
+            }
+            if (count == 0)
                 continue;
-            if (first == 0)
-                first = bin.first;
-            flat = flat && !bin.mixed && bin.first == first;
-            count += bin.count;
-            for (std::size_t c = 0; c < 3; ++c)
-                low[c] += bin.low[c];
+            const Colour corner = Unpack(static_cast<std::uint32_t>(((key >> 12) << 18) | ((key >> 6 & 63) << 10) | ((key & 63) << 2)));
+            auto mean = [&](std::uint8_t top, std::int64_t sum) { return static_cast<std::uint8_t>(top + (2 * sum + count) / (2 * count)); };
+            const Colour meanColour{mean(corner.blue, low[0]), mean(corner.green, low[1]), mean(corner.red, low[2])};
+            partSamples[static_cast<std::size_t>(part)].push_back({LabOf(meanColour), count, Unpack(first - 1), flat ? count : 0, static_cast<int>(key)});
         }
-        if (count == 0)
-            continue;
-        const Colour corner = Unpack(static_cast<std::uint32_t>(((key >> 12) << 18) | ((key >> 6 & 63) << 10) | ((key & 63) << 2)));
-        auto mean = [&](std::uint8_t top, std::int64_t sum) { return static_cast<std::uint8_t>(top + (2 * sum + count) / (2 * count)); };
-        const Colour meanColour{mean(corner.blue, low[0]), mean(corner.green, low[1]), mean(corner.red, low[2])};
-        samples.push_back({LabOf(meanColour), count, Unpack(first - 1), flat ? count : 0, static_cast<int>(key)});
-    }
+    });
+    std::vector<Sample> samples;
+    for (const auto& part : partSamples)
+        samples.insert(samples.end(), part.begin(), part.end());
     return samples;
 }
 
@@ -195,6 +216,14 @@ struct Moments {
         for (std::size_t k = 0; k < 3; ++k) {
             sum[k] += s.weight * v[k];
             sumOfSquares[k] += s.weight * v[k] * v[k];
+        }
+    }
+    void Add(const Moments& other)
+    {
+        weight += other.weight;
+        for (std::size_t k = 0; k < 3; ++k) {
+            sum[k] += other.sum[k];
+            sumOfSquares[k] += other.sumOfSquares[k];
         }
     }
     // The mean, each coordinate rounded towards zero.
@@ -268,20 +297,33 @@ std::vector<Lab> VarianceSplit(const std::vector<Sample>& samples, int count)
 
 // Samples worth a thread of their own in an assignment: below this many
 // distances a part costs more to hand over than it saves.
-constexpr std::int64_t minimumDistancesPerPart = std::int64_t{1} << 18;
+constexpr std::int64_t minimumDistancesPerPart = std::int64_t{1} << 16;
 
-// Each sample's nearest centre.
-std::vector<std::int32_t> Assign(const std::vector<Sample>& samples, const std::vector<Lab>& centres, WorkerThreads& workers)
+// Each sample's nearest centre, and with moments, each centre's moments over
+// its samples. The parts' moments are added in part order; being integer
+// sums, they are the same with any number of parts.
+std::vector<std::int32_t> Assign(const std::vector<Sample>& samples, const std::vector<Lab>& centres, WorkerThreads& workers,
+                                 std::vector<Moments>* moments = nullptr)
 {
     const NearestLab nearest(centres);
     std::vector<std::int32_t> assigned(samples.size());
     const int parts = workers.PartsFor(static_cast<std::int64_t>(samples.size() * centres.size()), minimumDistancesPerPart);
+    std::vector<std::vector<Moments>> partMoments(moments ? static_cast<std::size_t>(parts) : 0, std::vector<Moments>(centres.size()));
     workers.Run(parts, [&](int part) {
         const std::size_t begin = samples.size() * static_cast<std::size_t>(part) / static_cast<std::size_t>(parts);
         const std::size_t end = samples.size() * static_cast<std::size_t>(part + 1) / static_cast<std::size_t>(parts);
         for (std::size_t i = begin; i < end; ++i)
             assigned[i] = nearest.Nearest(samples[i].lab);
+        if (moments)
+            for (std::size_t i = begin; i < end; ++i)
+                partMoments[static_cast<std::size_t>(part)][static_cast<std::size_t>(assigned[i])].Add(samples[i]);
     });
+    if (moments) {
+        moments->assign(centres.size(), Moments{});
+        for (const auto& part : partMoments)
+            for (std::size_t c = 0; c < centres.size(); ++c)
+                (*moments)[c].Add(part[c]);
+    }
     return assigned;
 }
 
@@ -289,10 +331,8 @@ std::vector<std::int32_t> Assign(const std::vector<Sample>& samples, const std::
 // with none stays). Returns the assignment the round started from.
 std::vector<std::int32_t> KMeansRound(const std::vector<Sample>& samples, std::vector<Lab>& centres, WorkerThreads& workers)
 {
-    std::vector<std::int32_t> assigned = Assign(samples, centres, workers);
-    std::vector<Moments> clusters(centres.size());
-    for (std::size_t i = 0; i < samples.size(); ++i)
-        clusters[static_cast<std::size_t>(assigned[i])].Add(samples[i]);
+    std::vector<Moments> clusters;
+    std::vector<std::int32_t> assigned = Assign(samples, centres, workers, &clusters);
     for (std::size_t c = 0; c < centres.size(); ++c)
         if (clusters[c].weight > 0)
             centres[c] = clusters[c].Mean();
