@@ -78,12 +78,16 @@ private:
         const std::int64_t step = forward ? 1 : -1;
         std::int32_t* current = m_current.data();
         std::int32_t* next = m_next.data();
+        // The error the pixel before passes on along the row, carried here
+        // rather than through current, since each pixel waits for it.
+        std::array<std::int32_t, 3> carried{};
         for (std::int64_t i = 0; i < width; ++i) {
             const std::int64_t x = forward ? i : width - 1 - i;
             const Colour colour = m_source.At(row, x);
             const int exact = m_lookup.ExactEntry(colour);
             if (exact >= 0) {
                 indices[x] = static_cast<std::uint8_t>(exact);
+                carried = {};
                 continue;
             }
             const std::int64_t here = 3 * (x + 1), ahead = here + 3 * step, behind = here - 3 * step;
@@ -91,8 +95,8 @@ private:
             std::array<std::int32_t, 3> target{};
             std::array<std::uint8_t, 3> level{};
             for (std::size_t c = 0; c < 3; ++c) {
-                target[c] = std::clamp(LinearOf(channel[c]) + current[here + static_cast<std::int64_t>(c)], 0, linearOne);
-                level[c] = ChannelOfLinear(target[c]);
+                target[c] = std::clamp(LinearOf(channel[c]) + current[here + static_cast<std::int64_t>(c)] + carried[c], 0, linearOne);
+                level[c] = ChannelOfLight(static_cast<std::uint32_t>(target[c]));
             }
             const int entry = m_nearest.Entry({level[0], level[1], level[2]});
             indices[x] = static_cast<std::uint8_t>(entry);
@@ -100,7 +104,7 @@ private:
             for (std::size_t c = 0; c < 3; ++c) {
                 const auto k = static_cast<std::int64_t>(c);
                 const std::int32_t error = Damp(target[c] - got[c]);
-                current[ahead + k] += error * 7 / 16;
+                carried[c] = error * 7 / 16;
                 next[behind + k] += error * 3 / 16;
                 next[here + k] += error * 5 / 16;
                 next[ahead + k] += error / 16;

@@ -38,11 +38,14 @@ struct ChannelSteps {
     std::array<std::uint8_t, (linearOne + 1) / 16> nextFrom;
 };
 extern const ChannelSteps channelSteps;
-inline std::uint8_t ChannelOfLinear(std::int32_t linear)
+inline std::uint8_t ChannelOfLight(std::uint32_t light)  // light at most linearOne
 {
-    const auto light = static_cast<std::uint32_t>(linear < 0 ? 0 : linear > linearOne ? linearOne : linear);
     const std::size_t step = light >> 4;
     return static_cast<std::uint8_t>(channelSteps.byte[step] + ((light & 15) >= channelSteps.nextFrom[step]));
+}
+inline std::uint8_t ChannelOfLinear(std::int32_t linear)
+{
+    return ChannelOfLight(static_cast<std::uint32_t>(linear < 0 ? 0 : linear > linearOne ? linearOne : linear));
 }
 
 Lab LabOf(Colour colour);
