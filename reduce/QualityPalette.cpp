@@ -99,17 +99,27 @@ struct Sample {
     int bin = -1;               // true colour only
 };
 
+// A band's count of a bin in 16-bit fields, so that the bands' histograms
+// take little fresh memory: the pixels, and the sums of each channel's two
+// bits below the bin's. Before a sum could overflow, the fields are moved to
+// a spill of the band's and start again from zero; a band has at most one
+// spill for every spillPixels of its pixels.
 struct BandBin {
-    std::uint32_t count = 0;
-    std::array<std::uint32_t, 3> low{};  // the sums of each channel's two bits below the bin's
-    // The first colour met, packed, plus one (0 for none), and mixedBit once
-    // a colour other than the first was met.
-    std::uint32_t first = 0;
+    std::uint16_t count = 0;
+    std::array<std::uint16_t, 3> low{};
 };
-constexpr std::uint32_t mixedBit = 1u << 31;
+constexpr std::uint16_t spillPixels = 65535 / 3;
+struct Spill {
+    std::uint32_t key;
+    BandBin bin;
+};
+// The first colour a band met in a bin, by its low bits (blue, green and red,
+// two bits each, the bin holding the rest), with firstMet; mixed once the
+// band met another.
+constexpr std::uint8_t firstMet = 1 << 6, mixed = 1 << 7;
 
-// At most this many bands keep a histogram of their own (5 MB each).
-constexpr int maximumHistogramBands = 8;
+// At most this many bands keep a histogram of their own (2.3 MB each).
+constexpr int maximumHistogramBands = 16;
 // Bins worth a thread of their own when the bands' histograms are merged.
 constexpr std::int64_t minimumBinsPerPart = std::int64_t{1} << 14;
 
@@ -117,29 +127,43 @@ std::vector<Sample> TrueColourSamples(const SourceColours& source, WorkerThreads
 {
     const std::int64_t width = source.Width(), height = source.Height();
     const int bandCount = std::min(RowBandCount(workers, width, height), maximumHistogramBands);
-    // One zeroed block for all the bands' histograms: its pages come in
-    // as they are first counted into, and large pages, where the system
-    // gives them, are quick to map in and to give back.
+    // One zeroed block for all the bands' bins and first colours: its pages
+    // come in as they are first counted into.
+    constexpr std::size_t bandBytes = qualityBinCount * (sizeof(BandBin) + 1);
     PixelBuffer histograms;
-    histograms.AssignZeroed(static_cast<std::size_t>(bandCount) * qualityBinCount * sizeof(BandBin));
-    const auto histogram = [&](int band) { return reinterpret_cast<BandBin*>(histograms.WritableData()) + std::size_t{qualityBinCount} * static_cast<std::size_t>(band); };
+    histograms.AssignZeroed(static_cast<std::size_t>(bandCount) * bandBytes);
+    const auto binsOf = [&](int band) { return reinterpret_cast<BandBin*>(histograms.WritableData() + static_cast<std::size_t>(band) * bandBytes); };
+    const auto firstsOf = [&](int band) { return histograms.WritableData() + static_cast<std::size_t>(band) * bandBytes + qualityBinCount * sizeof(BandBin); };
+    std::vector<std::vector<Spill>> spills(static_cast<std::size_t>(bandCount));
     ForEachRowBand(workers, height, bandCount, [&](const RowBand& band) {
-        BandBin* bins = histogram(band.index);
+        BandBin* bins = binsOf(band.index);
+        std::uint8_t* firsts = firstsOf(band.index);
         for (std::int64_t y = band.firstRow; y < band.endRow; ++y) {
             const std::uint8_t* row = source.Row(y);
             for (std::int64_t x = 0; x < width; ++x) {
                 const Colour c{row[3 * x], row[3 * x + 1], row[3 * x + 2]};
-                BandBin& bin = bins[static_cast<std::size_t>(QualityBinOf(c))];
+                const auto key = static_cast<std::size_t>(QualityBinOf(c));
+                BandBin& bin = bins[key];
                 ++bin.count;
-                bin.low[0] += c.blue & 3u, bin.low[1] += c.green & 3u, bin.low[2] += c.red & 3u;
-                const std::uint32_t packed = Pack(c) + 1;
-                if (bin.first == 0)
-                    bin.first = packed;
-                if ((bin.first & ~mixedBit) != packed)
-                    bin.first |= mixedBit;
+                bin.low[0] = static_cast<std::uint16_t>(bin.low[0] + (c.blue & 3u));
+                bin.low[1] = static_cast<std::uint16_t>(bin.low[1] + (c.green & 3u));
+                bin.low[2] = static_cast<std::uint16_t>(bin.low[2] + (c.red & 3u));
+                const auto low = static_cast<std::uint8_t>((c.blue & 3u) | (c.green & 3u) << 2 | (c.red & 3u) << 4 | firstMet);
+                // Without branches: in a bin of many colours, whether a pixel
+                // has the first one cannot be foreseen.
+                const std::uint8_t first = firsts[key] != 0 ? firsts[key] : low;
+                firsts[key] = static_cast<std::uint8_t>(first | ((first & ~mixed) != low ? mixed : 0));
+                if (bin.count == spillPixels) [[unlikely]] {
+                    spills[static_cast<std::size_t>(band.index)].push_back({static_cast<std::uint32_t>(key), bin});
+                    bin = {};
+                }
             }
         }
     });
+    std::vector<Spill> spilled;
+    for (const auto& band : spills)
+        spilled.insert(spilled.end(), band.begin(), band.end());
+    std::ranges::sort(spilled, {}, &Spill::key);
 
     // The bins in key order, merged a range of keys a part.
     const int parts = workers.PartsFor(qualityBinCount, minimumBinsPerPart);
@@ -147,30 +171,39 @@ std::vector<Sample> TrueColourSamples(const SourceColours& source, WorkerThreads
     workers.Run(parts, [&](int part) {
         const std::size_t begin = std::size_t{qualityBinCount} * static_cast<std::size_t>(part) / static_cast<std::size_t>(parts);
         const std::size_t end = std::size_t{qualityBinCount} * static_cast<std::size_t>(part + 1) / static_cast<std::size_t>(parts);
+        auto spill = std::ranges::lower_bound(spilled, static_cast<std::uint32_t>(begin), {}, &Spill::key);
         for (std::size_t key = begin; key < end; ++key) {
-            // A bin is flat when all its pixels have one colour: no band met
-            // a second colour, and every band that met it met the same one.
             std::int64_t count = 0;
             std::array<std::int64_t, 3> low{};
-            std::uint32_t first = 0;
-            bool flat = true;
-            for (int band = 0; band < bandCount; ++band) {
-                const BandBin& bin = histogram(band)[key];
-                if (bin.count == 0)
-                    continue;
-                if (first == 0)
-                    first = bin.first & ~mixedBit;
-                flat = flat && bin.first == first;
+            const auto add = [&](const BandBin& bin) {
                 count += bin.count;
                 for (std::size_t c = 0; c < 3; ++c)
                     low[c] += bin.low[c];
+            };
+            // A bin is flat when all its pixels have one colour: no band met
+            // a second colour, and every band that met it met the same one.
+            std::uint8_t first = 0;
+            bool flat = true;
+            for (int band = 0; band < bandCount; ++band) {
+                const std::uint8_t met = firstsOf(band)[key];
+                if (met == 0)
+                    continue;
+                if (first == 0)
+                    first = static_cast<std::uint8_t>(met & ~mixed);
+                flat = flat && met == first;
+                add(binsOf(band)[key]);
             }
+            for (; spill != spilled.end() && spill->key == key; ++spill)
+                add(spill->bin);
             if (count == 0)
                 continue;
-            const Colour corner = Unpack(static_cast<std::uint32_t>(((key >> 12) << 18) | ((key >> 6 & 63) << 10) | ((key & 63) << 2)));
-            auto mean = [&](std::uint8_t top, std::int64_t sum) { return static_cast<std::uint8_t>(top + (2 * sum + count) / (2 * count)); };
-            const Colour meanColour{mean(corner.blue, low[0]), mean(corner.green, low[1]), mean(corner.red, low[2])};
-            partSamples[static_cast<std::size_t>(part)].push_back({LabOf(meanColour), count, Unpack(first - 1), flat ? count : 0, static_cast<int>(key)});
+            const auto top = [&](int shift) { return static_cast<std::uint8_t>((key >> shift & 63) << 2); };
+            const auto bits = [&](int shift) { return static_cast<std::uint8_t>(first >> shift & 3); };
+            const Colour firstColour{static_cast<std::uint8_t>(top(0) | bits(0)), static_cast<std::uint8_t>(top(6) | bits(2)),
+                                     static_cast<std::uint8_t>(top(12) | bits(4))};
+            auto mean = [&](std::uint8_t corner, std::int64_t sum) { return static_cast<std::uint8_t>(corner + (2 * sum + count) / (2 * count)); };
+            const Colour meanColour{mean(top(0), low[0]), mean(top(6), low[1]), mean(top(12), low[2])};
+            partSamples[static_cast<std::size_t>(part)].push_back({LabOf(meanColour), count, firstColour, flat ? count : 0, static_cast<int>(key)});
         }
     });
     std::vector<Sample> samples;
