@@ -22,8 +22,10 @@ std::uint32_t CellNearest::Fill(int cell)
     std::uint32_t value = unknown;
     if (!slot.compare_exchange_strong(value, claimed, std::memory_order_acquire))
         return value;  // filled meanwhile, or claimed
+    std::array<Lab, blockSize> labs;
+    PaletteLookup::CellLabs(cell, labs);
     std::array<std::uint8_t, 256> candidates;
-    const int count = m_lookup.CellCandidates(cell, candidates);
+    const int count = m_lookup.CellCandidates(labs, candidates);
     if (count == 1) {
         value = candidates[0];
     } else {
@@ -31,13 +33,8 @@ std::uint32_t CellNearest::Fill(int cell)
         value = m_blocksUsed.fetch_add(1, std::memory_order_relaxed);
         std::uint8_t* block = &m_blocks[std::size_t{value} * blockSize];
         const std::span<const std::uint8_t> among(candidates.data(), static_cast<std::size_t>(count));
-        const auto base = [&](int shift) { return static_cast<std::uint8_t>((cell >> shift & ((1 << qualityBinBits) - 1)) << lowBits); };
-        for (std::size_t place = 0; place < blockSize; ++place) {
-            const Colour colour{static_cast<std::uint8_t>(base(0) | (place & lowMask)),
-                                static_cast<std::uint8_t>(base(qualityBinBits) | (place >> lowBits & lowMask)),
-                                static_cast<std::uint8_t>(base(2 * qualityBinBits) | (place >> (2 * lowBits) & lowMask))};
-            block[place] = static_cast<std::uint8_t>(m_lookup.NearestAmong(LabOf(colour), among));
-        }
+        for (std::size_t place = 0; place < blockSize; ++place)
+            block[place] = static_cast<std::uint8_t>(m_lookup.NearestAmong(labs[place], among));
     }
     slot.store(value, std::memory_order_release);
     return value;
@@ -45,9 +42,11 @@ std::uint32_t CellNearest::Fill(int cell)
 
 int CellNearest::OnItsOwn(int cell, const Colour& colour) const
 {
+    std::array<Lab, blockSize> labs;
+    PaletteLookup::CellLabs(cell, labs);
     std::array<std::uint8_t, 256> candidates;
-    const int count = m_lookup.CellCandidates(cell, candidates);
-    return m_lookup.NearestAmong(LabOf(colour), std::span(candidates.data(), static_cast<std::size_t>(count)));
+    const int count = m_lookup.CellCandidates(labs, candidates);
+    return m_lookup.NearestAmong(labs[InCell(colour)], std::span(candidates.data(), static_cast<std::size_t>(count)));
 }
 
 }  // namespace pirokel

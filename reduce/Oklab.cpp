@@ -70,7 +70,7 @@ namespace {
 // Cube roots of the cone responses: cubeRoot[x] = floor(65536 × ∛(x / 65536)),
 // found by bisection on integers.
 constexpr int responseOne = 65536;
-std::array<std::uint16_t, responseOne + 1> MakeCubeRoots()
+constexpr std::array<std::uint16_t, responseOne + 1> MakeCubeRoots()
 {
     std::array<std::uint16_t, responseOne + 1> roots{};
     std::uint32_t root = 0;
@@ -84,11 +84,7 @@ std::array<std::uint16_t, responseOne + 1> MakeCubeRoots()
     return roots;
 }
 
-const std::array<std::uint16_t, responseOne + 1>& CubeRoots()
-{
-    static const std::array<std::uint16_t, responseOne + 1> roots = MakeCubeRoots();
-    return roots;
-}
+constexpr std::array<std::uint16_t, responseOne + 1> cubeRoots = MakeCubeRoots();
 
 // The matrices of OKLab with 14 fractional bits.
 constexpr int matrixBits = 14;
@@ -101,24 +97,51 @@ constexpr std::int64_t fromResponse[3][3] = {{66793, -54194, 3784}, {-20782, 427
 // shift of a negative number is arithmetic in every compiler this builds with.
 constexpr std::int64_t RoundShift(std::int64_t value, int bits) { return (value + (std::int64_t{1} << (bits - 1))) >> bits; }
 
-}  // namespace
-
-Lab LabOf(Colour colour)
+// The point of the cone responses' sums (the matrix's products, 14
+// fractional bits).
+Lab LabOfSums(const std::int64_t (&sums)[3])
 {
-    const std::int64_t linear[3] = {linearOfChannel[colour.red], linearOfChannel[colour.green], linearOfChannel[colour.blue]};
-    const auto& roots = CubeRoots();
     std::int64_t root[3];
-    for (int i = 0; i < 3; ++i) {
-        const std::int64_t response =
-            RoundShift(toResponse[i][0] * linear[0] + toResponse[i][1] * linear[1] + toResponse[i][2] * linear[2], matrixBits);
-        root[i] = roots[static_cast<std::size_t>(std::clamp<std::int64_t>(response, 0, responseOne))];
-    }
+    for (int i = 0; i < 3; ++i)
+        root[i] = cubeRoots[static_cast<std::size_t>(std::clamp<std::int64_t>(RoundShift(sums[i], matrixBits), 0, responseOne))];
     // Roots have 16 fractional bits and the matrix 14; Lab keeps 13.
     constexpr int shift = 16 + matrixBits - 13;
     std::int32_t lab[3];
     for (int i = 0; i < 3; ++i)
         lab[i] = static_cast<std::int32_t>(RoundShift(toLab[i][0] * root[0] + toLab[i][1] * root[1] + toLab[i][2] * root[2], shift));
     return {lab[0], lab[1], lab[2]};
+}
+
+}  // namespace
+
+Lab LabOf(Colour colour)
+{
+    const std::int64_t linear[3] = {linearOfChannel[colour.red], linearOfChannel[colour.green], linearOfChannel[colour.blue]};
+    std::int64_t sums[3];
+    for (int i = 0; i < 3; ++i)
+        sums[i] = toResponse[i][0] * linear[0] + toResponse[i][1] * linear[1] + toResponse[i][2] * linear[2];
+    return LabOfSums(sums);
+}
+
+void LabsOfCube(Colour first, std::span<Lab, 64> labs)
+{
+    // Each channel's products with the matrix, for its four values.
+    std::int64_t part[3][3][4];
+    const std::uint8_t start[3] = {first.red, first.green, first.blue};
+    for (int j = 0; j < 3; ++j)
+        for (int v = 0; v < 4; ++v) {
+            const std::int64_t linear = linearOfChannel[static_cast<std::size_t>(start[j] + v)];
+            for (int i = 0; i < 3; ++i)
+                part[i][j][v] = toResponse[i][j] * linear;
+        }
+    for (int red = 0; red < 4; ++red)
+        for (int green = 0; green < 4; ++green)
+            for (int blue = 0; blue < 4; ++blue) {
+                std::int64_t sums[3];
+                for (int i = 0; i < 3; ++i)
+                    sums[i] = part[i][0][red] + part[i][1][green] + part[i][2][blue];
+                labs[static_cast<std::size_t>(blue + 4 * green + 16 * red)] = LabOfSums(sums);
+            }
 }
 
 Colour ColourOf(const Lab& lab)

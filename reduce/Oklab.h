@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 namespace pirokel {
 
@@ -49,6 +50,10 @@ inline std::uint8_t ChannelOfLinear(std::int32_t linear)
 }
 
 Lab LabOf(Colour colour);
+// The points of the 64 colours whose channels each take the four values
+// from first's, blue changing fastest, then green: each as LabOf gives it
+// (first's channels at most 252).
+void LabsOfCube(Colour first, std::span<Lab, 64> labs);
 // The sRGB colour of a point of OKLab, each channel clamped to the gamut.
 Colour ColourOf(const Lab& lab);
 

@@ -1,6 +1,6 @@
-// The two lookups the quality mappings take on every pixel, against their
-// definitions: the byte whose light is nearest, and the entry nearest in
-// OKLab through the cells (for colours of cells with one candidate and of
+// The lookups the quality mappings take on every pixel, against their
+// definitions: the byte whose light is nearest, a cube of colours' points
+// against each colour's, and the entry nearest in OKLab through the cells (for colours of cells with one candidate and of
 // cells with many, asked from several threads at once).
 #include "reduce/CellNearest.h"
 #include "reduce/Oklab.h"
@@ -26,6 +26,21 @@ TEST(NearestColour, EveryLightTakesTheByteOfNearestLightTheLowerOnTies)
     }
     EXPECT_EQ(ChannelOfLinear(-5), 0);
     EXPECT_EQ(ChannelOfLinear(linearOne + 9), 255);
+}
+
+TEST(NearestColour, ACubesPointsAreEachColoursOwn)
+{
+    for (const Colour first : {Colour{0, 0, 0}, Colour{252, 252, 252}, Colour{8, 128, 248}, Colour{200, 4, 96}}) {
+        std::array<Lab, 64> labs;
+        LabsOfCube(first, labs);
+        for (int place = 0; place < 64; ++place) {
+            const Colour colour{static_cast<std::uint8_t>(first.blue + place % 4), static_cast<std::uint8_t>(first.green + place / 4 % 4),
+                                static_cast<std::uint8_t>(first.red + place / 16)};
+            const Lab expected = LabOf(colour);
+            const Lab& got = labs[static_cast<std::size_t>(place)];
+            EXPECT_TRUE(got.lightness == expected.lightness && got.a == expected.a && got.b == expected.b) << "place " << place;
+        }
+    }
 }
 
 // Every colour of every 29th cell, asked by four threads, each starting at
@@ -65,8 +80,10 @@ TEST(NearestColour, CellsGiveEachColourItsNearestEntryFromAnyThread)
             for (std::size_t t = 0; t < found.size(); ++t)
                 ASSERT_EQ(found[t][i], expected) << "size " << size << " colour " << i << " thread " << t;
             if (i % 64 == 0) {
+                std::array<Lab, 64> labs;
+                PaletteLookup::CellLabs(QualityBinOf(colours[i]), labs);
                 std::array<std::uint8_t, 256> candidates;
-                multiple += lookup.CellCandidates(QualityBinOf(colours[i]), candidates) > 1;
+                multiple += lookup.CellCandidates(labs, candidates) > 1;
             }
         }
         EXPECT_GT(multiple, 100) << "too few cells with several candidates to show their blocks";
