@@ -22,16 +22,17 @@ std::uint32_t CellNearest::Fill(int cell)
     std::uint32_t value = unknown;
     if (!slot.compare_exchange_strong(value, claimed, std::memory_order_acquire))
         return value;  // filled meanwhile, or claimed
-    std::array<Lab, blockSize> labs;
-    PaletteLookup::CellLabs(cell, labs);
     std::array<std::uint8_t, 256> candidates;
-    const int count = m_lookup.CellCandidates(labs, candidates);
+    const int count = m_lookup.CellCandidates(cell, candidates);
     if (count == 1) {
         value = candidates[0];
     } else {
         // Each cell is claimed once, so there is room for its block.
         value = m_blocksUsed.fetch_add(1, std::memory_order_relaxed);
         std::uint8_t* block = &m_blocks[std::size_t{value} * blockSize];
+        std::array<Lab, blockSize> labs;
+        const auto top = [&](int shift) { return static_cast<std::uint8_t>((cell >> shift & ((1 << qualityBinBits) - 1)) << lowBits); };
+        LabsOfCube({top(0), top(qualityBinBits), top(2 * qualityBinBits)}, labs);
         const std::span<const std::uint8_t> among(candidates.data(), static_cast<std::size_t>(count));
         for (std::size_t place = 0; place < blockSize; ++place)
             block[place] = static_cast<std::uint8_t>(m_lookup.NearestAmong(labs[place], among));
@@ -42,11 +43,9 @@ std::uint32_t CellNearest::Fill(int cell)
 
 int CellNearest::OnItsOwn(int cell, const Colour& colour) const
 {
-    std::array<Lab, blockSize> labs;
-    PaletteLookup::CellLabs(cell, labs);
     std::array<std::uint8_t, 256> candidates;
-    const int count = m_lookup.CellCandidates(labs, candidates);
-    return m_lookup.NearestAmong(labs[InCell(colour)], std::span(candidates.data(), static_cast<std::size_t>(count)));
+    const int count = m_lookup.CellCandidates(cell, candidates);
+    return m_lookup.NearestAmong(LabOf(colour), std::span(candidates.data(), static_cast<std::size_t>(count)));
 }
 
 }  // namespace pirokel

@@ -96,25 +96,19 @@ PaletteLookup::PaletteLookup(const Palette& palette) : m_size(palette.size)
     m_nearest = NearestLab(std::span<const Lab>(m_labs.data(), static_cast<std::size_t>(m_size)));
 }
 
-void PaletteLookup::CellLabs(int bin, std::span<Lab, 64> labs)
-{
-    const auto top = [&](int shift) { return static_cast<std::uint8_t>((bin >> shift & 63) << 2); };
-    LabsOfCube({top(0), top(6), top(12)}, labs);
-}
-
-int PaletteLookup::CellCandidates(std::span<const Lab, 64> labs, std::span<std::uint8_t, 256> candidates) const
+int PaletteLookup::CellCandidates(int bin, std::span<std::uint8_t, 256> candidates) const
 {
     // The cell's colours lie within radius √q of its centre (as far as the
     // farthest of its corners). A colour's nearest entry is at most √d1 + √q
     // from it (d1: the centre's nearest entry, squared), so at most
     // √d1 + 2√q from the centre; in integers, an entry at squared distance d
     // is out exactly when g = d − d1 − 4q > 0 and g² > 16·q·d1.
-    const auto at = [&](int blue, int green, int red) { return labs[static_cast<std::size_t>(blue + 4 * green + 16 * red)]; };
-    const Lab centre = at(2, 2, 2);
+    const auto channel = [&](int shift, int low) { return static_cast<std::uint8_t>((bin >> shift & 63) << 2 | low); };
+    const Lab centre = LabOf({channel(0, 2), channel(6, 2), channel(12, 2)});
     std::int64_t q = 0;
     for (int corner = 0; corner < 8; ++corner) {
         const auto low = [&](int bit) { return corner >> bit & 1 ? 3 : 0; };
-        q = std::max<std::int64_t>(q, SquaredDistance(centre, at(low(0), low(1), low(2))));
+        q = std::max<std::int64_t>(q, SquaredDistance(centre, LabOf({channel(0, low(0)), channel(6, low(1)), channel(12, low(2))})));
     }
     const NearestLab::Found found = m_nearest.Search(centre);
     if (const std::int64_t g = std::int64_t{found.secondDistance} - found.distance - 4 * q; g > 0 && g * g > 16 * q * found.distance) {

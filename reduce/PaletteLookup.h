@@ -58,13 +58,10 @@ public:
         return FindExact(colour);
     }
     int NearestEntry(const Lab& lab) const { return m_nearest.Nearest(lab); }
-    // The points of a cell of 6 bits a channel's 64 colours, blue's low bits
-    // changing fastest, then green's.
-    static void CellLabs(int bin, std::span<Lab, 64> labs);
-    // The entries that can be nearest to a colour of the cell of these
-    // points, in increasing order; returns their count (one for a cell that
+    // The entries that can be nearest to a colour of a cell of 6 bits a
+    // channel, in increasing order; returns their count (one for a cell that
     // lies clearly on one entry's side).
-    int CellCandidates(std::span<const Lab, 64> labs, std::span<std::uint8_t, 256> candidates) const;
+    int CellCandidates(int bin, std::span<std::uint8_t, 256> candidates) const;
     // The candidate nearest to lab, the first on ties.
     int NearestAmong(const Lab& lab, std::span<const std::uint8_t> candidates) const;
 

@@ -80,10 +80,8 @@ TEST(NearestColour, CellsGiveEachColourItsNearestEntryFromAnyThread)
             for (std::size_t t = 0; t < found.size(); ++t)
                 ASSERT_EQ(found[t][i], expected) << "size " << size << " colour " << i << " thread " << t;
             if (i % 64 == 0) {
-                std::array<Lab, 64> labs;
-                PaletteLookup::CellLabs(QualityBinOf(colours[i]), labs);
                 std::array<std::uint8_t, 256> candidates;
-                multiple += lookup.CellCandidates(labs, candidates) > 1;
+                multiple += lookup.CellCandidates(QualityBinOf(colours[i]), candidates) > 1;
             }
         }
         EXPECT_GT(multiple, 100) << "too few cells with several candidates to show their blocks";
