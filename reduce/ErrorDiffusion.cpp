@@ -40,11 +40,16 @@ constexpr std::int64_t leadRows = 16;  // diffused before a band, for its starti
 
 constexpr std::int32_t Damp(std::int32_t error) { return std::clamp(error * 7 / 8, -maximumError, maximumError); }
 
+// The errors reaching a pixel, blue first, and a fourth that stays zero: the
+// compiler spreads an error over the next row four channels at once where
+// the processor can.
+using Errors = std::int32_t __attribute__((vector_size(16)));
+
 class Diffusion {
 public:
     Diffusion(const SourceColours& source, const PaletteLookup& lookup, CellNearest& nearest)
-        : m_source(source), m_lookup(lookup), m_nearest(nearest), m_columns(static_cast<std::size_t>(source.Width() + 2)),
-          m_current(3 * m_columns), m_next(3 * m_columns)
+        : m_source(source), m_lookup(lookup), m_nearest(nearest), m_current(static_cast<std::size_t>(source.Width() + 2)),
+          m_next(m_current.size())
     {
         for (int entry = 0; entry < lookup.Size(); ++entry) {
             const Colour& colour = lookup.ColourOf(entry);
@@ -57,15 +62,15 @@ public:
     template <class Store>
     void Band(std::int64_t first, std::int64_t end, Store&& store)
     {
-        std::fill(m_current.begin(), m_current.end(), 0);
-        std::fill(m_next.begin(), m_next.end(), 0);
+        std::fill(m_current.begin(), m_current.end(), Errors{});
+        std::fill(m_next.begin(), m_next.end(), Errors{});
         std::vector<std::uint8_t> indices(static_cast<std::size_t>(m_source.Width()));
         for (std::int64_t y = std::max<std::int64_t>(0, first - leadRows); y < end; ++y) {
             Row(y, indices.data());
             if (y >= first)
                 store(y, indices.data());
             std::swap(m_current, m_next);
-            std::fill(m_next.begin(), m_next.end(), 0);
+            std::fill(m_next.begin(), m_next.end(), Errors{});
         }
     }
 
@@ -76,8 +81,9 @@ private:
         const std::uint8_t* row = m_source.Row(y);
         const bool forward = y % 2 == 0;
         const std::int64_t step = forward ? 1 : -1;
-        std::int32_t* current = m_current.data();
-        std::int32_t* next = m_next.data();
+        // Errors by column, with a column of margin on each side.
+        const Errors* current = m_current.data() + 1;
+        Errors* next = m_next.data() + 1;
         // The error the pixel before passes on along the row, carried here
         // rather than through current, since each pixel waits for it.
         std::array<std::int32_t, 3> carried{};
@@ -90,25 +96,25 @@ private:
                 carried = {};
                 continue;
             }
-            const std::int64_t here = 3 * (x + 1), ahead = here + 3 * step, behind = here - 3 * step;
             const std::array<std::uint8_t, 3> channel{colour.blue, colour.green, colour.red};
             std::array<std::int32_t, 3> target{};
             std::array<std::uint8_t, 3> level{};
             for (std::size_t c = 0; c < 3; ++c) {
-                target[c] = std::clamp(LinearOf(channel[c]) + current[here + static_cast<std::int64_t>(c)] + carried[c], 0, linearOne);
+                target[c] = std::clamp(LinearOf(channel[c]) + current[x][c] + carried[c], 0, linearOne);
                 level[c] = ChannelOfLight(static_cast<std::uint32_t>(target[c]));
             }
             const int entry = m_nearest.Entry({level[0], level[1], level[2]});
             indices[x] = static_cast<std::uint8_t>(entry);
             const std::array<std::int32_t, 3>& got = m_entryLight[static_cast<std::size_t>(entry)];
+            std::array<std::int32_t, 3> error{};
             for (std::size_t c = 0; c < 3; ++c) {
-                const auto k = static_cast<std::int64_t>(c);
-                const std::int32_t error = Damp(target[c] - got[c]);
-                carried[c] = error * 7 / 16;
-                next[behind + k] += error * 3 / 16;
-                next[here + k] += error * 5 / 16;
-                next[ahead + k] += error / 16;
+                error[c] = Damp(target[c] - got[c]);
+                carried[c] = error[c] * 7 / 16;
             }
+            const Errors spread{error[0], error[1], error[2], 0};
+            next[x - step] += (spread + spread + spread) / 16;
+            next[x] += ((spread << 2) + spread) / 16;
+            next[x + step] += spread / 16;
         }
     }
 
@@ -117,10 +123,8 @@ private:
     CellNearest& m_nearest;
     // The light of each entry's channels, blue first.
     std::array<std::array<std::int32_t, 3>, 256> m_entryLight{};
-    std::size_t m_columns;
-    // Errors reaching the current and the next row, three channels a pixel,
-    // with a pixel of margin on each side.
-    std::vector<std::int32_t> m_current, m_next;
+    // Errors reaching the current and the next row.
+    std::vector<Errors> m_current, m_next;
 };
 
 }  // namespace

@@ -52,10 +52,9 @@ constexpr ChannelSteps MakeChannelSteps()
         if (moved)
             ++byte;
         if (light % 16 == 0) {
-            steps.byte[step] = static_cast<std::uint8_t>(byte);
-            steps.nextFrom[step] = 16;
+            steps[step] = static_cast<std::uint16_t>(byte | 16 << 8);
         } else if (moved) {
-            steps.nextFrom[step] = static_cast<std::uint8_t>(light % 16);
+            steps[step] = static_cast<std::uint16_t>((steps[step] & 255) | (light % 16) << 8);
         }
     }
     return steps;

@@ -32,17 +32,15 @@ inline std::int32_t LinearOf(std::uint8_t channel) { return linearOfChannel[chan
 // diffusion asks it three times a pixel, on the chain each pixel waits for,
 // so the table is small enough to stay in the nearest cache: the bytes'
 // lights lie more than 16 apart, so a step of 16 lights holds at most one
-// change of byte. A step's entry is its first light's byte, and the offset
-// within the step from which the next byte is nearer (16 where none is).
-struct ChannelSteps {
-    std::array<std::uint8_t, (linearOne + 1) / 16> byte;
-    std::array<std::uint8_t, (linearOne + 1) / 16> nextFrom;
-};
+// change of byte. A step's entry is its first light's byte, plus 256 times
+// the offset within the step from which the next byte is nearer (16 where
+// none is).
+using ChannelSteps = std::array<std::uint16_t, (linearOne + 1) / 16>;
 extern const ChannelSteps channelSteps;
 inline std::uint8_t ChannelOfLight(std::uint32_t light)  // light at most linearOne
 {
-    const std::size_t step = light >> 4;
-    return static_cast<std::uint8_t>(channelSteps.byte[step] + ((light & 15) >= channelSteps.nextFrom[step]));
+    const unsigned step = channelSteps[light >> 4];
+    return static_cast<std::uint8_t>((step & 255) + ((light & 15) >= step >> 8));
 }
 inline std::uint8_t ChannelOfLinear(std::int32_t linear)
 {
