@@ -1,6 +1,7 @@
 #include "PaletteLookup.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <numeric>
 
@@ -8,6 +9,24 @@ namespace pirokel {
 namespace {
 
 std::uint32_t Pack(const Colour& c) { return std::uint32_t{c.blue} | std::uint32_t{c.green} << 8 | std::uint32_t{c.red} << 16; }
+
+// The largest root whose square is at most value, and the smallest whose
+// square is at least it (value at least 0): the floating-point root, put
+// right in integers.
+std::int64_t SquareRootBelow(std::int64_t value)
+{
+    auto root = static_cast<std::int64_t>(std::sqrt(static_cast<double>(value)));
+    while (root > 0 && root * root > value)
+        --root;
+    while ((root + 1) * (root + 1) <= value)
+        ++root;
+    return root;
+}
+std::int64_t SquareRootAbove(std::int64_t value)
+{
+    const std::int64_t root = SquareRootBelow(value);
+    return root * root == value ? root : root + 1;
+}
 
 }  // namespace
 
@@ -115,12 +134,19 @@ int PaletteLookup::CellCandidates(int bin, std::span<std::uint8_t, 256> candidat
         candidates[0] = static_cast<std::uint8_t>(found.index);
         return 1;
     }
-    int count = 0;
-    for (int e = 0; e < m_size; ++e) {
+    // An entry that is in lies within √(d1 + 4q + 4√(q·d1)) of the centre,
+    // so within as much lightness: only the entries of that lightness are
+    // measured.
+    const std::int64_t reach = SquareRootBelow(found.distance + 4 * q + 4 * SquareRootAbove(q * found.distance));
+    std::array<bool, 256> in{};
+    m_nearest.ForEachWithin(centre.lightness, static_cast<std::int32_t>(reach), [&](std::int32_t e) {
         const std::int64_t g = std::int64_t{SquaredDistance(m_labs[static_cast<std::size_t>(e)], centre)} - found.distance - 4 * q;
-        if (g <= 0 || g * g <= 16 * q * found.distance)
+        in[static_cast<std::size_t>(e)] = g <= 0 || g * g <= 16 * q * found.distance;
+    });
+    int count = 0;
+    for (int e = 0; e < m_size; ++e)
+        if (in[static_cast<std::size_t>(e)])
             candidates[static_cast<std::size_t>(count++)] = static_cast<std::uint8_t>(e);
-    }
     return count;
 }
 

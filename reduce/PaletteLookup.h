@@ -6,6 +6,7 @@
 #include "Oklab.h"
 #include "QualityPalette.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <span>
@@ -29,6 +30,15 @@ public:
         std::int32_t distance, secondDistance;
     };
     Found Search(const Lab& lab) const { return Walk<true>(lab); }
+    // Calls visit(index) for every point whose lightness differs from
+    // lightness by at most reach, in the order of their lightness.
+    template <class Visit>
+    void ForEachWithin(std::int32_t lightness, std::int32_t reach, Visit&& visit) const
+    {
+        const auto first = std::lower_bound(m_lightness.begin(), m_lightness.end(), lightness - reach);
+        for (auto i = static_cast<std::size_t>(first - m_lightness.begin()); i < m_lightness.size() && m_lightness[i] <= lightness + reach; ++i)
+            visit(m_index[i]);
+    }
 
 private:
     // Without the second point, the search ends sooner and its second
