@@ -113,12 +113,13 @@ struct Spill {
     std::uint32_t key;
     BandBin bin;
 };
-// The first colour a band met in a bin, by its low bits (blue, green and red,
-// two bits each, the bin holding the rest), with firstMet; mixed once the
-// band met another.
-constexpr std::uint8_t firstMet = 1 << 6, mixed = 1 << 7;
+// The colours a band met in a bin, by their low bits (blue, green and red,
+// two bits each, the bin holding the rest): the bits set in any of them, and
+// above those, the bits clear in any. One colour alone leaves no bit both.
+constexpr std::uint16_t MarkOf(unsigned low) { return static_cast<std::uint16_t>(low | (~low & 63) << 8); }
+constexpr bool OneColour(std::uint16_t mark) { return (mark & mark >> 8 & 63) == 0; }
 
-// At most this many bands keep a histogram of their own (2.3 MB each).
+// At most this many bands keep a histogram of their own (2.5 MB each).
 constexpr int maximumHistogramBands = 16;
 // Bins worth a thread of their own when the bands' histograms are merged.
 constexpr std::int64_t minimumBinsPerPart = std::int64_t{1} << 14;
@@ -127,17 +128,19 @@ std::vector<Sample> TrueColourSamples(const SourceColours& source, WorkerThreads
 {
     const std::int64_t width = source.Width(), height = source.Height();
     const int bandCount = std::min(RowBandCount(workers, width, height), maximumHistogramBands);
-    // One zeroed block for all the bands' bins and first colours: its pages
-    // come in as they are first counted into.
-    constexpr std::size_t bandBytes = qualityBinCount * (sizeof(BandBin) + 1);
+    // One zeroed block for all the bands' bins and marks: its pages come in
+    // as they are first counted into.
+    constexpr std::size_t bandBytes = qualityBinCount * (sizeof(BandBin) + sizeof(std::uint16_t));
     PixelBuffer histograms;
     histograms.AssignZeroed(static_cast<std::size_t>(bandCount) * bandBytes);
     const auto binsOf = [&](int band) { return reinterpret_cast<BandBin*>(histograms.WritableData() + static_cast<std::size_t>(band) * bandBytes); };
-    const auto firstsOf = [&](int band) { return histograms.WritableData() + static_cast<std::size_t>(band) * bandBytes + qualityBinCount * sizeof(BandBin); };
+    const auto marksOf = [&](int band) {
+        return reinterpret_cast<std::uint16_t*>(histograms.WritableData() + static_cast<std::size_t>(band) * bandBytes + qualityBinCount * sizeof(BandBin));
+    };
     std::vector<std::vector<Spill>> spills(static_cast<std::size_t>(bandCount));
     ForEachRowBand(workers, height, bandCount, [&](const RowBand& band) {
         BandBin* bins = binsOf(band.index);
-        std::uint8_t* firsts = firstsOf(band.index);
+        std::uint16_t* marks = marksOf(band.index);
         for (std::int64_t y = band.firstRow; y < band.endRow; ++y) {
             const std::uint8_t* row = source.Row(y);
             for (std::int64_t x = 0; x < width; ++x) {
@@ -148,11 +151,7 @@ std::vector<Sample> TrueColourSamples(const SourceColours& source, WorkerThreads
                 bin.low[0] = static_cast<std::uint16_t>(bin.low[0] + (c.blue & 3u));
                 bin.low[1] = static_cast<std::uint16_t>(bin.low[1] + (c.green & 3u));
                 bin.low[2] = static_cast<std::uint16_t>(bin.low[2] + (c.red & 3u));
-                const auto low = static_cast<std::uint8_t>((c.blue & 3u) | (c.green & 3u) << 2 | (c.red & 3u) << 4 | firstMet);
-                // Without branches: in a bin of many colours, whether a pixel
-                // has the first one cannot be foreseen.
-                const std::uint8_t first = firsts[key] != 0 ? firsts[key] : low;
-                firsts[key] = static_cast<std::uint8_t>(first | ((first & ~mixed) != low ? mixed : 0));
+                marks[key] |= MarkOf((c.blue & 3u) | (c.green & 3u) << 2 | (c.red & 3u) << 4);
                 if (bin.count == spillPixels) [[unlikely]] {
                     spills[static_cast<std::size_t>(band.index)].push_back({static_cast<std::uint32_t>(key), bin});
                     bin = {};
@@ -182,15 +181,15 @@ std::vector<Sample> TrueColourSamples(const SourceColours& source, WorkerThreads
             };
             // A bin is flat when all its pixels have one colour: no band met
             // a second colour, and every band that met it met the same one.
-            std::uint8_t first = 0;
+            std::uint16_t first = 0;
             bool flat = true;
             for (int band = 0; band < bandCount; ++band) {
-                const std::uint8_t met = firstsOf(band)[key];
-                if (met == 0)
+                const std::uint16_t mark = marksOf(band)[key];
+                if (mark == 0)
                     continue;
                 if (first == 0)
-                    first = static_cast<std::uint8_t>(met & ~mixed);
-                flat = flat && met == first;
+                    first = mark;
+                flat = flat && OneColour(mark) && mark == first;
                 add(binsOf(band)[key]);
             }
             for (; spill != spilled.end() && spill->key == key; ++spill)
