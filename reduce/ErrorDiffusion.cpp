@@ -63,37 +63,42 @@ public:
     void Band(std::int64_t first, std::int64_t end, Store&& store)
     {
         std::fill(m_current.begin(), m_current.end(), Errors{});
-        std::fill(m_next.begin(), m_next.end(), Errors{});
         std::vector<std::uint8_t> indices(static_cast<std::size_t>(m_source.Width()));
         for (std::int64_t y = std::max<std::int64_t>(0, first - leadRows); y < end; ++y) {
-            Row(y, indices.data());
+            if (y % 2 == 0)
+                Row<1>(y, indices.data());
+            else
+                Row<-1>(y, indices.data());
             if (y >= first)
                 store(y, indices.data());
             std::swap(m_current, m_next);
-            std::fill(m_next.begin(), m_next.end(), Errors{});
         }
     }
 
 private:
+    // One row, walked left to right (step 1) or right to left (-1). Each
+    // pixel sets the error of the next row's column ahead of it, which no
+    // pixel before reached, and adds to the two others.
+    template <std::int64_t step>
     void Row(std::int64_t y, std::uint8_t* indices)
     {
         const std::int64_t width = m_source.Width();
         const std::uint8_t* row = m_source.Row(y);
-        const bool forward = y % 2 == 0;
-        const std::int64_t step = forward ? 1 : -1;
+        const std::int64_t start = step > 0 ? 0 : width - 1, end = step > 0 ? width : -1;
         // Errors by column, with a column of margin on each side.
         const Errors* current = m_current.data() + 1;
         Errors* next = m_next.data() + 1;
+        next[start - step] = next[start] = Errors{};
         // The error the pixel before passes on along the row, carried here
         // rather than through current, since each pixel waits for it.
         std::array<std::int32_t, 3> carried{};
-        for (std::int64_t i = 0; i < width; ++i) {
-            const std::int64_t x = forward ? i : width - 1 - i;
+        for (std::int64_t x = start; x != end; x += step) {
             const Colour colour = m_source.At(row, x);
             const int exact = m_lookup.ExactEntry(colour);
             if (exact >= 0) {
                 indices[x] = static_cast<std::uint8_t>(exact);
                 carried = {};
+                next[x + step] = Errors{};
                 continue;
             }
             const std::array<std::uint8_t, 3> channel{colour.blue, colour.green, colour.red};
@@ -114,7 +119,7 @@ private:
             const Errors spread{error[0], error[1], error[2], 0};
             next[x - step] += (spread + spread + spread) / 16;
             next[x] += ((spread << 2) + spread) / 16;
-            next[x + step] += spread / 16;
+            next[x + step] = spread / 16;
         }
     }
 
