@@ -76,6 +76,11 @@ void MapWithOrderedDither(ConversionWorkspace& workspace, ReductionForm form, Wo
     // (16 entries lie far apart, and a wider pattern there costs more than
     // the tone it keeps), in 64 steps.
     const std::int32_t amplitude = traits.paletteSize > 16 ? 128 : 192;
+    // Each entry's offset for each threshold, found once.
+    std::vector<std::array<std::int16_t, 64>> offsets(static_cast<std::size_t>(lookup.Size()));
+    for (std::size_t e = 0; e < offsets.size(); ++e)
+        for (std::int32_t t = 0; t < 64; ++t)
+            offsets[e][static_cast<std::size_t>(t)] = static_cast<std::int16_t>((2 * t - 63) * spacing[e] / amplitude);
     CellNearest nearest(lookup);
     ForEachRowBand(workers, height, RowBandCount(workers, width, height), [&](const RowBand& band) {
         std::vector<std::uint8_t> indices(static_cast<std::size_t>(width));
@@ -90,7 +95,7 @@ void MapWithOrderedDither(ConversionWorkspace& workspace, ReductionForm form, Wo
                     continue;
                 }
                 const int base = nearest.Entry(colour);
-                const std::int32_t offset = (2 * thresholds[static_cast<std::size_t>(x & 7)] - 63) * spacing[static_cast<std::size_t>(base)] / amplitude;
+                const std::int32_t offset = offsets[static_cast<std::size_t>(base)][static_cast<std::size_t>(thresholds[static_cast<std::size_t>(x & 7)])];
                 auto move = [&](std::uint8_t channel) { return static_cast<std::uint8_t>(std::clamp(channel + offset, 0, 255)); };
                 indices[static_cast<std::size_t>(x)] =
                     static_cast<std::uint8_t>(nearest.Entry({move(colour.blue), move(colour.green), move(colour.red)}));
