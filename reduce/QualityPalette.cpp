@@ -120,7 +120,7 @@ constexpr std::uint16_t MarkOf(unsigned low) { return static_cast<std::uint16_t>
 constexpr bool OneColour(std::uint16_t mark) { return (mark & mark >> 8 & 63) == 0; }
 
 // At most this many bands keep a histogram of their own (2.5 MB each).
-constexpr int maximumHistogramBands = 16;
+constexpr int maximumHistogramBands = 8;
 // Bins worth a thread of their own when the bands' histograms are merged.
 constexpr std::int64_t minimumBinsPerPart = std::int64_t{1} << 14;
 
