@@ -36,11 +36,11 @@ namespace pirokel {
 namespace {
 
 constexpr std::string_view notConvertibleText = "は変換できません。";
+constexpr std::string_view sixteenColourText = "は16色画像です。";
 
 // Below this many pixels a thread to write beside the mapping costs more than
 // the overlap saves.
 constexpr std::int64_t minimumPixelsWrittenAlongside = std::int64_t{1} << 21;
-constexpr std::string_view sixteenColourText = "は16色画像です。";
 
 #ifdef _WIN32
 constexpr std::string_view directorySeparators = "\\/";

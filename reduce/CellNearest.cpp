@@ -31,8 +31,7 @@ std::uint32_t CellNearest::Fill(int cell)
         value = m_blocksUsed.fetch_add(1, std::memory_order_relaxed);
         std::uint8_t* block = &m_blocks[std::size_t{value} * blockSize];
         std::array<Lab, blockSize> labs;
-        const auto top = [&](int shift) { return static_cast<std::uint8_t>((cell >> shift & ((1 << qualityBinBits) - 1)) << lowBits); };
-        LabsOfCube({top(0), top(qualityBinBits), top(2 * qualityBinBits)}, labs);
+        LabsOfCube(QualityBinCorner(cell), labs);
         const std::span<const std::uint8_t> among(candidates.data(), static_cast<std::size_t>(count));
         for (std::size_t place = 0; place < blockSize; ++place)
             block[place] = static_cast<std::uint8_t>(m_lookup.NearestAmong(labs[place], among));

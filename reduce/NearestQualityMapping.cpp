@@ -14,11 +14,11 @@
 namespace pirokel {
 
 void MapToQualityPalette(ConversionWorkspace& workspace, ReductionForm form, WorkerThreads& workers,
-                         const QualityPalette& palette)
+                         const Palette& palette)
 {
     const ReductionPathTraits traits = TraitsOf(form);
     const SourceColours source(workspace, form);
-    const PaletteLookup lookup(palette.palette);
+    const PaletteLookup lookup(palette);
     const std::int64_t width = source.Width(), height = source.Height();
     const std::int64_t outputStride = OutputStride(workspace, traits);
     workspace.outputPixels.AssignForOverwrite(static_cast<std::size_t>(outputStride * height));

@@ -11,6 +11,7 @@
 #include "CellNearest.h"
 #include "RowBands.h"
 #include "SourceColours.h"
+#include "SquareRoot.h"
 
 #include <algorithm>
 #include <array>
@@ -31,14 +32,6 @@ constexpr std::array<std::array<std::int32_t, 8>, 8> bayer = {{
     {63, 31, 55, 23, 61, 29, 53, 21},
 }};
 
-std::int32_t SquareRoot(std::int64_t value)
-{
-    std::int64_t root = 0;
-    while ((root + 1) * (root + 1) <= value)
-        ++root;
-    return static_cast<std::int32_t>(root);
-}
-
 // Each entry's distance to its nearest other entry, in channel steps.
 std::array<std::int32_t, 256> Spacing(const PaletteLookup& lookup)
 {
@@ -53,7 +46,7 @@ std::array<std::int32_t, 256> Spacing(const PaletteLookup& lookup)
             const std::int64_t db = a.blue - b.blue, dg = a.green - b.green, dr = a.red - b.red;
             best = std::min(best, db * db + dg * dg + dr * dr);
         }
-        spacing[static_cast<std::size_t>(e)] = best == std::numeric_limits<std::int64_t>::max() ? 0 : SquareRoot(best);
+        spacing[static_cast<std::size_t>(e)] = best == std::numeric_limits<std::int64_t>::max() ? 0 : static_cast<std::int32_t>(SquareRoot(best));
     }
     return spacing;
 }

@@ -1,7 +1,8 @@
 #include "PaletteLookup.h"
 
+#include "SquareRoot.h"
+
 #include <algorithm>
-#include <cmath>
 #include <limits>
 #include <numeric>
 
@@ -10,21 +11,10 @@ namespace {
 
 std::uint32_t Pack(const Colour& c) { return std::uint32_t{c.blue} | std::uint32_t{c.green} << 8 | std::uint32_t{c.red} << 16; }
 
-// The largest root whose square is at most value, and the smallest whose
-// square is at least it (value at least 0): the floating-point root, put
-// right in integers.
-std::int64_t SquareRootBelow(std::int64_t value)
-{
-    auto root = static_cast<std::int64_t>(std::sqrt(static_cast<double>(value)));
-    while (root > 0 && root * root > value)
-        --root;
-    while ((root + 1) * (root + 1) <= value)
-        ++root;
-    return root;
-}
+// The smallest root whose square is at least value.
 std::int64_t SquareRootAbove(std::int64_t value)
 {
-    const std::int64_t root = SquareRootBelow(value);
+    const std::int64_t root = SquareRoot(value);
     return root * root == value ? root : root + 1;
 }
 
@@ -122,12 +112,16 @@ int PaletteLookup::CellCandidates(int bin, std::span<std::uint8_t, 256> candidat
     // from it (d1: the centre's nearest entry, squared), so at most
     // √d1 + 2√q from the centre; in integers, an entry at squared distance d
     // is out exactly when g = d − d1 − 4q > 0 and g² > 16·q·d1.
-    const auto channel = [&](int shift, int low) { return static_cast<std::uint8_t>((bin >> shift & 63) << 2 | low); };
-    const Lab centre = LabOf({channel(0, 2), channel(6, 2), channel(12, 2)});
+    const Colour lowest = QualityBinCorner(bin);
+    const auto at = [&](int blue, int green, int red) {
+        return LabOf({static_cast<std::uint8_t>(lowest.blue | blue), static_cast<std::uint8_t>(lowest.green | green),
+                      static_cast<std::uint8_t>(lowest.red | red)});
+    };
+    const Lab centre = at(2, 2, 2);
     std::int64_t q = 0;
     for (int corner = 0; corner < 8; ++corner) {
         const auto low = [&](int bit) { return corner >> bit & 1 ? 3 : 0; };
-        q = std::max<std::int64_t>(q, SquaredDistance(centre, LabOf({channel(0, low(0)), channel(6, low(1)), channel(12, low(2))})));
+        q = std::max<std::int64_t>(q, SquaredDistance(centre, at(low(0), low(1), low(2))));
     }
     const NearestLab::Found found = m_nearest.Search(centre);
     if (const std::int64_t g = std::int64_t{found.secondDistance} - found.distance - 4 * q; g > 0 && g * g > 16 * q * found.distance) {
@@ -137,7 +131,7 @@ int PaletteLookup::CellCandidates(int bin, std::span<std::uint8_t, 256> candidat
     // An entry that is in lies within √(d1 + 4q + 4√(q·d1)) of the centre,
     // so within as much lightness: only the entries of that lightness are
     // measured.
-    const std::int64_t reach = SquareRootBelow(found.distance + 4 * q + 4 * SquareRootAbove(q * found.distance));
+    const std::int64_t reach = SquareRoot(found.distance + 4 * q + 4 * SquareRootAbove(q * found.distance));
     std::array<bool, 256> in{};
     m_nearest.ForEachWithin(centre.lightness, static_cast<std::int32_t>(reach), [&](std::int32_t e) {
         const std::int64_t g = std::int64_t{SquaredDistance(m_labs[static_cast<std::size_t>(e)], centre)} - found.distance - 4 * q;

@@ -18,7 +18,7 @@ namespace pirokel {
 // true colour, among the candidates of its cell of 6 bits a channel: see
 // CellNearest).
 void MapToQualityPalette(ConversionWorkspace& workspace, ReductionForm form, WorkerThreads& workers,
-                         const QualityPalette& palette);
+                         const Palette& palette);
 
 // Damped, serpentine Floyd–Steinberg error diffusion in linear light with
 // any palette (the design's as well), in row bands of a fixed height.

@@ -27,6 +27,7 @@
 #include "PaletteLookup.h"
 #include "RowBands.h"
 #include "SourceColours.h"
+#include "SquareRoot.h"
 
 #include "core/PixelBuffer.h"
 
@@ -196,12 +197,12 @@ std::vector<Sample> TrueColourSamples(const SourceColours& source, WorkerThreads
                 add(spill->bin);
             if (count == 0)
                 continue;
-            const auto top = [&](int shift) { return static_cast<std::uint8_t>((key >> shift & 63) << 2); };
+            const Colour corner = QualityBinCorner(static_cast<int>(key));
             const auto bits = [&](int shift) { return static_cast<std::uint8_t>(first >> shift & 3); };
-            const Colour firstColour{static_cast<std::uint8_t>(top(0) | bits(0)), static_cast<std::uint8_t>(top(6) | bits(2)),
-                                     static_cast<std::uint8_t>(top(12) | bits(4))};
-            auto mean = [&](std::uint8_t corner, std::int64_t sum) { return static_cast<std::uint8_t>(corner + (2 * sum + count) / (2 * count)); };
-            const Colour meanColour{mean(top(0), low[0]), mean(top(6), low[1]), mean(top(12), low[2])};
+            const Colour firstColour{static_cast<std::uint8_t>(corner.blue | bits(0)), static_cast<std::uint8_t>(corner.green | bits(2)),
+                                     static_cast<std::uint8_t>(corner.red | bits(4))};
+            auto mean = [&](std::uint8_t top, std::int64_t sum) { return static_cast<std::uint8_t>(top + (2 * sum + count) / (2 * count)); };
+            const Colour meanColour{mean(corner.blue, low[0]), mean(corner.green, low[1]), mean(corner.red, low[2])};
             partSamples[static_cast<std::size_t>(part)].push_back({LabOf(meanColour), count, firstColour, flat ? count : 0, static_cast<int>(key)});
         }
     });
@@ -377,15 +378,6 @@ std::vector<std::int32_t> KMeansRound(const std::vector<Sample>& samples, std::v
 // entry given to a detail far from the others stays with it all the same).
 constexpr int RoundsBeforeDetails(int size) { return size <= 16 ? 5 : 3; }
 constexpr int RoundsAfterDetails(int size) { return size <= 16 ? 20 : 3; }
-
-std::int64_t SquareRoot(std::int64_t value)
-{
-    std::int64_t root = 0;
-    for (std::int64_t bit = std::int64_t{1} << 30; bit > 0; bit >>= 1)
-        if ((root + bit) * (root + bit) <= value)
-            root += bit;
-    return root;
-}
 
 std::int64_t ChromaOf(const Lab& lab) { return SquareRoot(std::int64_t{lab.a} * lab.a + std::int64_t{lab.b} * lab.b); }
 
@@ -579,16 +571,12 @@ void StoreColours(const Palette& palette, std::span<RGBQUAD> entries)
         SetColour(entries[e], palette.colours[e].blue, palette.colours[e].green, palette.colours[e].red);
 }
 
-QualityPalette BuildQualityPalette(const ConversionWorkspace& workspace, ReductionForm form, WorkerThreads& workers,
-                                   PaletteUse use)
+Palette BuildQualityPalette(const ConversionWorkspace& workspace, ReductionForm form, WorkerThreads& workers, PaletteUse use)
 {
     const SourceColours source(workspace, form);
     const int size = TraitsOf(form).paletteSize;
-    QualityPalette result;
-    if (std::optional<Palette> exact = ExactColours(source, size)) {
-        result.palette = *exact;
-        return result;
-    }
+    if (std::optional<Palette> exact = ExactColours(source, size))
+        return *exact;
     const std::vector<Sample> samples = source.Indexed() ? IndexedSamples(source) : TrueColourSamples(source, workers);
     std::vector<Lab> centres = VarianceSplit(samples, size);
     for (int round = 0; round < RoundsBeforeDetails(size); ++round)
@@ -597,9 +585,7 @@ QualityPalette BuildQualityPalette(const ConversionWorkspace& workspace, Reducti
     for (int round = 1; round < RoundsAfterDetails(size); ++round)
         KMeansRound(samples, centres, workers);
     const std::vector<std::int32_t> assigned = KMeansRound(samples, centres, workers);
-    result.palette = ColoursOfCentres(samples, centres, assigned, use);
-
-    return result;
+    return ColoursOfCentres(samples, centres, assigned, use);
 }
 
 }  // namespace pirokel

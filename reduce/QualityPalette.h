@@ -13,7 +13,6 @@
 #include <array>
 #include <cstdint>
 #include <span>
-#include <vector>
 
 namespace pirokel {
 
@@ -36,10 +35,13 @@ constexpr int QualityBinOf(const Colour& c)
     constexpr int shift = 8 - qualityBinBits;
     return (c.red >> shift) << (2 * qualityBinBits) | (c.green >> shift) << qualityBinBits | c.blue >> shift;
 }
-
-struct QualityPalette {
-    Palette palette;
-};
+// The lowest colour of a bin: its channels' bits below the bin's are zero.
+constexpr Colour QualityBinCorner(int bin)
+{
+    constexpr int shift = 8 - qualityBinBits, mask = (1 << qualityBinBits) - 1;
+    return {static_cast<std::uint8_t>((bin & mask) << shift), static_cast<std::uint8_t>((bin >> qualityBinBits & mask) << shift),
+            static_cast<std::uint8_t>((bin >> 2 * qualityBinBits & mask) << shift)};
+}
 
 // What the palette will be mapped with. A palette that error diffusion
 // spreads the picture over reaches out further than one whose entries each
@@ -53,7 +55,6 @@ enum class PaletteUse {
 // Reads the loaded source (true-colour rows, or 8-bit rows and their colour
 // table in palette256) and chooses at most 256 or 16 colours for form. The
 // workspace is not changed.
-QualityPalette BuildQualityPalette(const ConversionWorkspace& workspace, ReductionForm form, WorkerThreads& workers,
-                                   PaletteUse use);
+Palette BuildQualityPalette(const ConversionWorkspace& workspace, ReductionForm form, WorkerThreads& workers, PaletteUse use);
 
 }  // namespace pirokel

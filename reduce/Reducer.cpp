@@ -27,12 +27,12 @@ void Dither(ConversionWorkspace& workspace, ReductionForm form, MappingPass mapp
 void ReduceToQualityPalette(ConversionWorkspace& workspace, const ReductionRequest& request, Reducer& reducer)
 {
     const PaletteUse use = request.mapping == MappingPass::ErrorDiffusion ? PaletteUse::Diffused : PaletteUse::Nearest;
-    const QualityPalette quality = BuildQualityPalette(workspace, request.form, reducer.workers, use);
+    const Palette quality = BuildQualityPalette(workspace, request.form, reducer.workers, use);
     if (request.mapping == MappingPass::CachedNearest)
         MapToQualityPalette(workspace, request.form, reducer.workers, quality);
     else
-        Dither(workspace, request.form, request.mapping, reducer.workers, quality.palette);
-    StoreColours(quality.palette, TargetPalette(workspace, TraitsOf(request.form)));
+        Dither(workspace, request.form, request.mapping, reducer.workers, quality);
+    StoreColours(quality, TargetPalette(workspace, TraitsOf(request.form)));
 }
 
 }  // namespace

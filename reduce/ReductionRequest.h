@@ -20,7 +20,7 @@ enum class PalettePass {
 enum class MappingPass {
     // Each pixel mapped by its bin: with the histogram palette the bin decided
     // once at its first pixel (MapToPalette), with the quality palette the
-    // entry nearest to the bin's mean colour (MapToQualityPalette).
+    // entry nearest to the pixel's own colour (MapToQualityPalette).
     CachedNearest,
     // Damped error diffusion over the chosen palette (MapWithErrorDiffusion).
     ErrorDiffusion,

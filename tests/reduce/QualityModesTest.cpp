@@ -89,14 +89,14 @@ void PutScene(ConversionWorkspace& w, Scene scene)
 }
 
 // Runs the engine's pass for dither with the palette it found.
-void EngineMapping(ConversionWorkspace& w, ReductionForm form, WorkerThreads& workers, const QualityPalette& palette, Dither dither)
+void EngineMapping(ConversionWorkspace& w, ReductionForm form, WorkerThreads& workers, const Palette& palette, Dither dither)
 {
     if (dither == Dither::None)
         MapToQualityPalette(w, form, workers, palette);
     else if (dither == Dither::ErrorDiffusion)
-        MapWithErrorDiffusion(w, form, workers, palette.palette);
+        MapWithErrorDiffusion(w, form, workers, palette);
     else
-        MapWithOrderedDither(w, form, workers, palette.palette);
+        MapWithOrderedDither(w, form, workers, palette);
 }
 
 PaletteUse UseFor(Dither dither) { return dither == Dither::ErrorDiffusion ? PaletteUse::Diffused : PaletteUse::Nearest; }
@@ -131,8 +131,8 @@ TEST_P(QualityEngineMatchesReference, WithOneThreadAndWithSeveral)
         for (const int parts : {1, 6}) {
             SCOPED_TRACE("dither " + std::to_string(static_cast<int>(dither)) + ", parts " + std::to_string(parts));
             WorkerThreads workers(parts);
-            const QualityPalette engine = BuildQualityPalette(*w, c.form, workers, UseFor(dither));
-            ExpectSamePalette(engine.palette, reference);
+            const Palette engine = BuildQualityPalette(*w, c.form, workers, UseFor(dither));
+            ExpectSamePalette(engine, reference);
             w->outputPixels.AssignZeroed(1);
             EngineMapping(*w, c.form, workers, engine, dither);
             EXPECT_TRUE(OutputBytes(*w) == expected);
@@ -203,13 +203,13 @@ TEST_P(QualityModesKeepColoursThatFit, WithEveryDithering)
     WorkerThreads workers(4);
     for (const Dither dither : {Dither::None, Dither::ErrorDiffusion, Dither::Ordered}) {
         SCOPED_TRACE("dither " + std::to_string(static_cast<int>(dither)));
-        const QualityPalette palette = BuildQualityPalette(*w, c.form, workers, UseFor(dither));
-        EXPECT_EQ(palette.palette.size, c.colours);
+        const Palette palette = BuildQualityPalette(*w, c.form, workers, UseFor(dither));
+        EXPECT_EQ(palette.size, c.colours);
         EngineMapping(*w, c.form, workers, palette, dither);
         int wrong = 0;
         for (std::int64_t y = 0; y < height; ++y)
             for (std::int64_t x = 0; x < width; ++x)
-                wrong += !(OutputColour(*w, c.form, palette.palette, x, y) == SourceColour(*w, c.form, x, y));
+                wrong += !(OutputColour(*w, c.form, palette, x, y) == SourceColour(*w, c.form, x, y));
         EXPECT_EQ(wrong, 0);
     }
 }
@@ -242,7 +242,7 @@ TEST(QualityModes, ASmallPatchOfAnotherHueKeepsAnEntryOfItsOwnAt16Colours)
     auto w = NewWorkspace();
     PutTrueColour(*w, p);
     WorkerThreads workers(1);
-    const Palette palette = BuildQualityPalette(*w, ReductionForm::TrueColourTo16, workers, PaletteUse::Nearest).palette;
+    const Palette palette = BuildQualityPalette(*w, ReductionForm::TrueColourTo16, workers, PaletteUse::Nearest);
     const Lab patch = LabOf({olive.blue, olive.green, olive.red});
     std::int32_t nearest = std::numeric_limits<std::int32_t>::max();
     for (std::size_t e = 0; e < static_cast<std::size_t>(palette.size); ++e)
@@ -264,15 +264,15 @@ TEST(QualityModes, ErrorDiffusionLeavesTheFlatFillsOfArtAlone)
     PutTrueColour(*w, art);
     for (const ReductionForm form : {ReductionForm::TrueColourTo256, ReductionForm::TrueColourTo16}) {
         WorkerThreads workers(1);
-        const QualityPalette palette = BuildQualityPalette(*w, form, workers, PaletteUse::Diffused);
-        MapWithErrorDiffusion(*w, form, workers, palette.palette);
+        const Palette palette = BuildQualityPalette(*w, form, workers, PaletteUse::Diffused);
+        MapWithErrorDiffusion(*w, form, workers, palette);
         int fillPixels = 0, changed = 0;
         for (std::int64_t y = 0; y < art.height; ++y)
             for (std::int64_t x = 0; x < art.width; ++x) {
                 const pirokel::Colour source = SourceColour(*w, form, x, y);
                 if (source == pirokel::Colour{210, 120, 40} || source == pirokel::Colour{61, 122, 0}) {
                     ++fillPixels;
-                    changed += !(OutputColour(*w, form, palette.palette, x, y) == source);
+                    changed += !(OutputColour(*w, form, palette, x, y) == source);
                 }
             }
         EXPECT_GT(fillPixels, art.width * art.height / 2);
@@ -320,7 +320,7 @@ TEST(QualityModes, OrderedDitheringDependsOnlyOnPositionAndColour)
     auto w = NewWorkspace();
     PutTrueColour(*w, first);
     WorkerThreads workers(2);
-    const Palette palette = BuildQualityPalette(*w, ReductionForm::TrueColourTo16, workers, PaletteUse::Nearest).palette;
+    const Palette palette = BuildQualityPalette(*w, ReductionForm::TrueColourTo16, workers, PaletteUse::Nearest);
     MapWithOrderedDither(*w, ReductionForm::TrueColourTo16, workers, palette);
     const std::vector<std::uint8_t> firstBytes = OutputBytes(*w);
     PutTrueColour(*w, second);
