@@ -40,8 +40,13 @@ std::uint32_t CellNearest::Fill(int cell)
     return value;
 }
 
-int CellNearest::OnItsOwn(int cell, const Colour& colour) const
+int CellNearest::OnItsOwn(std::uint32_t key) const
 {
+    const int cell = static_cast<int>(key >> placeBits);
+    const Colour lowest = QualityBinCorner(cell);
+    const auto low = [&](unsigned channel) { return static_cast<std::uint8_t>(key >> (channel * lowBits) & lowMask); };
+    const Colour colour{static_cast<std::uint8_t>(lowest.blue | low(0)), static_cast<std::uint8_t>(lowest.green | low(1)),
+                        static_cast<std::uint8_t>(lowest.red | low(2))};
     std::array<std::uint8_t, 256> candidates;
     const int count = m_lookup.CellCandidates(cell, candidates);
     return m_lookup.NearestAmong(LabOf(colour), std::span(candidates.data(), static_cast<std::size_t>(count)));

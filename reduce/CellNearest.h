@@ -27,16 +27,25 @@ class CellNearest {
 public:
     explicit CellNearest(const PaletteLookup& lookup);
 
-    int Entry(const Colour& colour)
+    int Entry(const Colour& colour) { return EntryOfKey(KeyOf(colour)); }
+
+    // A colour's key: its cell, above its place among the cell's 64 (the
+    // channels' low bits). Each channel sets bits of its own, so a key is
+    // the sum of its channels' keys alone.
+    static std::uint32_t KeyOf(const Colour& colour)
     {
-        const int cell = QualityBinOf(colour);
-        std::uint32_t block = m_cells[static_cast<std::size_t>(cell)].load(std::memory_order_acquire);
+        return static_cast<std::uint32_t>(QualityBinOf(colour)) << placeBits | InCell(colour);
+    }
+    int EntryOfKey(std::uint32_t key)
+    {
+        const std::uint32_t cell = key >> placeBits;
+        std::uint32_t block = m_cells[cell].load(std::memory_order_acquire);
         if (block >= claimed) [[unlikely]] {
-            block = Fill(cell);
+            block = Fill(static_cast<int>(cell));
             if (block == claimed)
-                return OnItsOwn(cell, colour);
+                return OnItsOwn(key);
         }
-        return m_blocks[std::size_t{block} * blockSize + InCell(colour)];
+        return m_blocks[std::size_t{block} * blockSize + (key & (blockSize - 1))];
     }
 
 private:
@@ -45,20 +54,21 @@ private:
     static constexpr std::uint32_t unknown = 0xFFFFFFFF;
     static constexpr std::uint32_t claimed = 0xFFFFFFFE;
     static constexpr std::uint32_t singleBlocks = 256;
-    static constexpr std::size_t blockSize = 64;
+    static constexpr unsigned placeBits = 6;
+    static constexpr std::size_t blockSize = 1u << placeBits;
     static constexpr unsigned lowBits = 8 - qualityBinBits;
     static constexpr unsigned lowMask = (1u << lowBits) - 1;
 
     // A colour's place among its cell's 64: the channels' low bits.
-    static std::size_t InCell(const Colour& colour)
+    static std::uint32_t InCell(const Colour& colour)
     {
-        return std::size_t{colour.blue & lowMask} | std::size_t{colour.green & lowMask} << lowBits |
-               std::size_t{colour.red & lowMask} << (2 * lowBits);
+        return std::uint32_t{colour.blue & lowMask} | std::uint32_t{colour.green & lowMask} << lowBits |
+               std::uint32_t{colour.red & lowMask} << (2 * lowBits);
     }
     // Fills an unknown cell and returns its block, or claimed when another
     // thread is filling it.
     std::uint32_t Fill(int cell);
-    int OnItsOwn(int cell, const Colour& colour) const;
+    int OnItsOwn(std::uint32_t key) const;
 
     const PaletteLookup& m_lookup;
     std::vector<std::atomic<std::uint32_t>> m_cells;

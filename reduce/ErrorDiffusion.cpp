@@ -55,6 +55,16 @@ public:
             const Colour& colour = lookup.ColourOf(entry);
             m_entryLight[static_cast<std::size_t>(entry)] = {LinearOf(colour.blue), LinearOf(colour.green), LinearOf(colour.red)};
         }
+        for (int i = 0; i < 256; ++i) {
+            const auto byte = static_cast<std::uint8_t>(i);
+            m_keys[0][byte] = CellNearest::KeyOf({byte, 0, 0});
+            m_keys[1][byte] = CellNearest::KeyOf({0, byte, 0});
+            m_keys[2][byte] = CellNearest::KeyOf({0, 0, byte});
+            if (source.Indexed()) {
+                const Colour& colour = source.TableColour(byte);
+                m_tableExact[byte] = static_cast<std::int16_t>(lookup.ExactEntry(colour));
+            }
+        }
     }
 
     // Diffuses rows first..end-1 (stored order) after the lead rows below
@@ -65,10 +75,11 @@ public:
         std::fill(m_current.begin(), m_current.end(), Errors{});
         std::vector<std::uint8_t> indices(static_cast<std::size_t>(m_source.Width()));
         for (std::int64_t y = std::max<std::int64_t>(0, first - leadRows); y < end; ++y) {
-            if (y % 2 == 0)
-                Row<1>(y, indices.data());
+            const bool forward = y % 2 == 0;
+            if (m_source.Indexed())
+                forward ? Row<1, true>(y, indices.data()) : Row<-1, true>(y, indices.data());
             else
-                Row<-1>(y, indices.data());
+                forward ? Row<1, false>(y, indices.data()) : Row<-1, false>(y, indices.data());
             if (y >= first)
                 store(y, indices.data());
             std::swap(m_current, m_next);
@@ -78,8 +89,10 @@ public:
 private:
     // One row, walked left to right (step 1) or right to left (-1). Each
     // pixel sets the error of the next row's column ahead of it, which no
-    // pixel before reached, and adds to the two others.
-    template <std::int64_t step>
+    // pixel before reached, and adds to the two others. The walk is the
+    // chain each pixel waits on, so the source's form is settled outside it
+    // and its colours stay in registers.
+    template <std::int64_t step, bool indexed>
     void Row(std::int64_t y, std::uint8_t* indices)
     {
         const std::int64_t width = m_source.Width();
@@ -91,32 +104,37 @@ private:
         next[start - step] = next[start] = Errors{};
         // The error the pixel before passes on along the row, carried here
         // rather than through current, since each pixel waits for it.
-        std::array<std::int32_t, 3> carried{};
+        std::int32_t carriedBlue = 0, carriedGreen = 0, carriedRed = 0;
         for (std::int64_t x = start; x != end; x += step) {
-            const Colour colour = m_source.At(row, x);
-            const int exact = m_lookup.ExactEntry(colour);
+            Colour colour;
+            int exact;
+            if constexpr (indexed) {
+                colour = m_source.TableColour(row[x]);
+                exact = m_tableExact[row[x]];
+            } else {
+                colour = {row[3 * x], row[3 * x + 1], row[3 * x + 2]};
+                exact = m_lookup.ExactEntry(colour);
+            }
             if (exact >= 0) {
                 indices[x] = static_cast<std::uint8_t>(exact);
-                carried = {};
+                carriedBlue = carriedGreen = carriedRed = 0;
                 next[x + step] = Errors{};
                 continue;
             }
-            const std::array<std::uint8_t, 3> channel{colour.blue, colour.green, colour.red};
-            std::array<std::int32_t, 3> target{};
-            std::array<std::uint8_t, 3> level{};
-            for (std::size_t c = 0; c < 3; ++c) {
-                target[c] = std::clamp(LinearOf(channel[c]) + current[x][c] + carried[c], 0, linearOne);
-                level[c] = ChannelOfLight(static_cast<std::uint32_t>(target[c]));
-            }
-            const int entry = m_nearest.Entry({level[0], level[1], level[2]});
+            const Errors reaching = current[x];
+            const std::int32_t blue = std::clamp(LinearOf(colour.blue) + reaching[0] + carriedBlue, 0, linearOne);
+            const std::int32_t green = std::clamp(LinearOf(colour.green) + reaching[1] + carriedGreen, 0, linearOne);
+            const std::int32_t red = std::clamp(LinearOf(colour.red) + reaching[2] + carriedRed, 0, linearOne);
+            const std::uint32_t key = m_keys[0][ChannelOfLight(static_cast<std::uint32_t>(blue))] +
+                                      m_keys[1][ChannelOfLight(static_cast<std::uint32_t>(green))] +
+                                      m_keys[2][ChannelOfLight(static_cast<std::uint32_t>(red))];
+            const int entry = m_nearest.EntryOfKey(key);
             indices[x] = static_cast<std::uint8_t>(entry);
             const std::array<std::int32_t, 3>& got = m_entryLight[static_cast<std::size_t>(entry)];
-            std::array<std::int32_t, 3> error{};
-            for (std::size_t c = 0; c < 3; ++c) {
-                error[c] = Damp(target[c] - got[c]);
-                carried[c] = error[c] * 7 / 16;
-            }
-            const Errors spread{error[0], error[1], error[2], 0};
+            const Errors spread{Damp(blue - got[0]), Damp(green - got[1]), Damp(red - got[2]), 0};
+            carriedBlue = spread[0] * 7 / 16;
+            carriedGreen = spread[1] * 7 / 16;
+            carriedRed = spread[2] * 7 / 16;
             next[x - step] += (spread + spread + spread) / 16;
             next[x] += ((spread << 2) + spread) / 16;
             next[x + step] = spread / 16;
@@ -128,6 +146,10 @@ private:
     CellNearest& m_nearest;
     // The light of each entry's channels, blue first.
     std::array<std::array<std::int32_t, 3>, 256> m_entryLight{};
+    // Each channel byte's part of a colour's key, blue first.
+    std::array<std::array<std::uint32_t, 256>, 3> m_keys{};
+    // For an indexed source, the entry holding each table colour, or -1.
+    std::array<std::int16_t, 256> m_tableExact{};
     // Errors reaching the current and the next row.
     std::vector<Errors> m_current, m_next;
 };

@@ -9,8 +9,6 @@
 namespace pirokel {
 namespace {
 
-std::uint32_t Pack(const Colour& c) { return std::uint32_t{c.blue} | std::uint32_t{c.green} << 8 | std::uint32_t{c.red} << 16; }
-
 // The smallest root whose square is at least value.
 std::int64_t SquareRootAbove(std::int64_t value)
 {
@@ -154,9 +152,8 @@ int PaletteLookup::NearestAmong(const Lab& lab, std::span<const std::uint8_t> ca
     return best;
 }
 
-int PaletteLookup::FindExact(const Colour& colour) const
+int PaletteLookup::FindExact(std::uint32_t key) const
 {
-    const std::uint32_t key = Pack(colour);
     for (std::uint32_t slot = Slot(key);; slot = (slot + 1) & (slotCount - 1)) {
         if (m_exactKeys[slot] == key)
             return m_exactEntries[slot];

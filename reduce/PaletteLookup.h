@@ -65,7 +65,7 @@ public:
         const auto bin = static_cast<std::uint32_t>(QualityBinOf(colour));
         if ((m_binHoldsEntry[bin / 32] >> (bin % 32) & 1) == 0)
             return -1;
-        return FindExact(colour);
+        return FindExact(Pack(colour));
     }
     int NearestEntry(const Lab& lab) const { return m_nearest.Nearest(lab); }
     // The entries that can be nearest to a colour of a cell of 6 bits a
@@ -79,7 +79,10 @@ private:
     static constexpr std::uint32_t slotCount = 1024;
     static constexpr std::uint32_t emptySlot = 0xFFFFFFFF;
     static std::uint32_t Slot(std::uint32_t packed) { return (packed * 2654435761u) >> 22; }
-    int FindExact(const Colour& colour) const;
+    // A colour's bytes, blue lowest: passed by value, so that a caller's
+    // colour can stay in registers.
+    static std::uint32_t Pack(const Colour& c) { return std::uint32_t{c.blue} | std::uint32_t{c.green} << 8 | std::uint32_t{c.red} << 16; }
+    int FindExact(std::uint32_t key) const;
 
     int m_size = 0;
     std::array<Colour, 256> m_colours{};
