@@ -13,68 +13,60 @@
 //     flood its neighbours with saturated dots.
 // The rows are diffused in bands of a fixed height, so that the bands can be
 // worked on side by side and the result is the same with any number of
-// threads. A band does not start from no error: the diffusion runs over the
+// threads and either walk (ErrorDiffusion.h). A band does not start from no error: the diffusion runs over the
 // rows just below it first (their indices are not kept), and since every
 // step damps the error, what it leaves is all but what the full walk would
 // have brought, so no seam shows. The arithmetic is in integer units of
 // light (LinearOf), throughout.
 #include "QualityMapping.h"
 
+#include "ErrorDiffusion.h"
 #include "ReductionPathTraits.h"
-#include "CellNearest.h"
 #include "RowBands.h"
-#include "SourceColours.h"
 
-#include <algorithm>
-#include <array>
 #include <vector>
 
 namespace pirokel {
+
+DiffusionTables::DiffusionTables(const SourceColours& source, const PaletteLookup& lookup)
+{
+    for (int entry = 0; entry < lookup.Size(); ++entry) {
+        const Colour& colour = lookup.ColourOf(entry);
+        entryLight[static_cast<std::size_t>(entry)] = {static_cast<std::uint16_t>(LinearOf(colour.blue)),
+                                                       static_cast<std::uint16_t>(LinearOf(colour.green)),
+                                                       static_cast<std::uint16_t>(LinearOf(colour.red)), 0};
+    }
+    for (int i = 0; i < 256; ++i) {
+        const auto byte = static_cast<std::uint8_t>(i);
+        keys[0][byte] = CellNearest::KeyOf({byte, 0, 0});
+        keys[1][byte] = CellNearest::KeyOf({0, byte, 0});
+        keys[2][byte] = CellNearest::KeyOf({0, 0, byte});
+        tableExact[byte] = static_cast<std::int16_t>(source.Indexed() ? lookup.ExactEntry(source.TableColour(byte)) : -1);
+    }
+}
+
 namespace {
-
-// At most a quarter of the full light a channel: what the clamp is for is a
-// far colour's error, and a tighter one costs 16-colour photos their tone.
-constexpr std::int32_t maximumError = linearOne / 4;
-constexpr std::int64_t bandRows = 256;
-constexpr std::int64_t leadRows = 16;  // diffused before a band, for its starting error
-
-constexpr std::int32_t Damp(std::int32_t error) { return std::clamp(error * 7 / 8, -maximumError, maximumError); }
 
 // The errors reaching a pixel, blue first, and a fourth that stays zero: the
 // compiler spreads an error over the next row four channels at once where
 // the processor can.
 using Errors = std::int32_t __attribute__((vector_size(16)));
 
-class Diffusion {
+class OneBand {
 public:
-    Diffusion(const SourceColours& source, const PaletteLookup& lookup, CellNearest& nearest)
-        : m_source(source), m_lookup(lookup), m_nearest(nearest), m_current(static_cast<std::size_t>(source.Width() + 2)),
-          m_next(m_current.size())
+    explicit OneBand(const DiffusionInputs& inputs)
+        : m_source(inputs.source), m_lookup(inputs.lookup), m_tables(inputs.tables), m_nearest(inputs.nearest),
+          m_current(static_cast<std::size_t>(m_source.Width() + 2)), m_next(m_current.size())
     {
-        for (int entry = 0; entry < lookup.Size(); ++entry) {
-            const Colour& colour = lookup.ColourOf(entry);
-            m_entryLight[static_cast<std::size_t>(entry)] = {LinearOf(colour.blue), LinearOf(colour.green), LinearOf(colour.red)};
-        }
-        for (int i = 0; i < 256; ++i) {
-            const auto byte = static_cast<std::uint8_t>(i);
-            m_keys[0][byte] = CellNearest::KeyOf({byte, 0, 0});
-            m_keys[1][byte] = CellNearest::KeyOf({0, byte, 0});
-            m_keys[2][byte] = CellNearest::KeyOf({0, 0, byte});
-            if (source.Indexed()) {
-                const Colour& colour = source.TableColour(byte);
-                m_tableExact[byte] = static_cast<std::int16_t>(lookup.ExactEntry(colour));
-            }
-        }
     }
 
     // Diffuses rows first..end-1 (stored order) after the lead rows below
-    // first, calling store(y, indices) for each of them.
-    template <class Store>
-    void Band(std::int64_t first, std::int64_t end, Store&& store)
+    // first.
+    void Band(std::int64_t first, std::int64_t end, const DiffusedRow& store)
     {
         std::fill(m_current.begin(), m_current.end(), Errors{});
         std::vector<std::uint8_t> indices(static_cast<std::size_t>(m_source.Width()));
-        for (std::int64_t y = std::max<std::int64_t>(0, first - leadRows); y < end; ++y) {
+        for (std::int64_t y = std::max<std::int64_t>(0, first - diffusionLeadRows); y < end; ++y) {
             const bool forward = y % 2 == 0;
             if (m_source.Indexed())
                 forward ? Row<1, true>(y, indices.data()) : Row<-1, true>(y, indices.data());
@@ -110,7 +102,7 @@ private:
             int exact;
             if constexpr (indexed) {
                 colour = m_source.TableColour(row[x]);
-                exact = m_tableExact[row[x]];
+                exact = m_tables.tableExact[row[x]];
             } else {
                 colour = {row[3 * x], row[3 * x + 1], row[3 * x + 2]};
                 exact = m_lookup.ExactEntry(colour);
@@ -125,12 +117,12 @@ private:
             const std::int32_t blue = std::clamp(LinearOf(colour.blue) + reaching[0] + carriedBlue, 0, linearOne);
             const std::int32_t green = std::clamp(LinearOf(colour.green) + reaching[1] + carriedGreen, 0, linearOne);
             const std::int32_t red = std::clamp(LinearOf(colour.red) + reaching[2] + carriedRed, 0, linearOne);
-            const std::uint32_t key = m_keys[0][ChannelOfLight(static_cast<std::uint32_t>(blue))] +
-                                      m_keys[1][ChannelOfLight(static_cast<std::uint32_t>(green))] +
-                                      m_keys[2][ChannelOfLight(static_cast<std::uint32_t>(red))];
+            const std::uint32_t key = m_tables.keys[0][ChannelOfLight(static_cast<std::uint32_t>(blue))] +
+                                      m_tables.keys[1][ChannelOfLight(static_cast<std::uint32_t>(green))] +
+                                      m_tables.keys[2][ChannelOfLight(static_cast<std::uint32_t>(red))];
             const int entry = m_nearest.EntryOfKey(key);
             indices[x] = static_cast<std::uint8_t>(entry);
-            const std::array<std::int32_t, 3>& got = m_entryLight[static_cast<std::size_t>(entry)];
+            const std::array<std::uint16_t, 4>& got = m_tables.entryLight[static_cast<std::size_t>(entry)];
             const Errors spread{Damp(blue - got[0]), Damp(green - got[1]), Damp(red - got[2]), 0};
             carriedBlue = spread[0] * 7 / 16;
             carriedGreen = spread[1] * 7 / 16;
@@ -143,20 +135,24 @@ private:
 
     const SourceColours& m_source;
     const PaletteLookup& m_lookup;
+    const DiffusionTables& m_tables;
     CellNearest& m_nearest;
-    // The light of each entry's channels, blue first.
-    std::array<std::array<std::int32_t, 3>, 256> m_entryLight{};
-    // Each channel byte's part of a colour's key, blue first.
-    std::array<std::array<std::uint32_t, 256>, 3> m_keys{};
-    // For an indexed source, the entry holding each table colour, or -1.
-    std::array<std::int16_t, 256> m_tableExact{};
     // Errors reaching the current and the next row.
     std::vector<Errors> m_current, m_next;
 };
 
 }  // namespace
 
-void MapWithErrorDiffusion(ConversionWorkspace& workspace, ReductionForm form, WorkerThreads& workers, const Palette& palette)
+void DiffuseBandByBand(const DiffusionInputs& inputs, std::int64_t firstBand, std::int64_t endBand, const DiffusedRow& store)
+{
+    OneBand walk(inputs);
+    const std::int64_t height = inputs.source.Height();
+    for (std::int64_t band = firstBand; band < endBand; ++band)
+        walk.Band(band * diffusionBandRows, std::min(height, (band + 1) * diffusionBandRows), store);
+}
+
+void MapWithErrorDiffusion(ConversionWorkspace& workspace, ReductionForm form, WorkerThreads& workers, const Palette& palette,
+                           DiffusionWalk walk)
 {
     const ReductionPathTraits traits = TraitsOf(form);
     const SourceColours source(workspace, form);
@@ -166,15 +162,27 @@ void MapWithErrorDiffusion(ConversionWorkspace& workspace, ReductionForm form, W
     workspace.outputPixels.AssignForOverwrite(static_cast<std::size_t>(outputStride * height));
     std::uint8_t* output = workspace.outputPixels.WritableData();
 
-    const std::int64_t bands = (height + bandRows - 1) / bandRows;
-    const int parts = static_cast<int>(std::min<std::int64_t>(RowBandCount(workers, width, height), std::max<std::int64_t>(bands, 1)));
+    const DiffusionTables tables(source, lookup);
     CellNearest nearest(lookup);
+    const DiffusionInputs inputs{source, lookup, tables, nearest};
+    const DiffusedRow store = [&](std::int64_t y, const std::uint8_t* indices) {
+        StoreIndexRow(output + y * outputStride, outputStride, indices, width, traits.packedOutput);
+    };
+    const bool sideBySide = walk != DiffusionWalk::BandByBand && SideBySideDiffusionAvailable();
+
+    // Each thread takes a run of bands, side by side in groups as even as
+    // can be; a band on its own is walked alone, which is quicker.
+    const std::int64_t bands = (height + diffusionBandRows - 1) / diffusionBandRows;
+    const int parts = static_cast<int>(std::min<std::int64_t>(RowBandCount(workers, width, height), std::max<std::int64_t>(bands, 1)));
     workers.Run(parts, [&](int part) {
-        Diffusion diffusion(source, lookup, nearest);
-        for (std::int64_t band = part; band < bands; band += parts)
-            diffusion.Band(band * bandRows, std::min(height, (band + 1) * bandRows), [&](std::int64_t y, const std::uint8_t* indices) {
-                StoreIndexRow(output + y * outputStride, outputStride, indices, width, traits.packedOutput);
-            });
+        const std::int64_t first = bands * part / parts, end = bands * (part + 1) / parts;
+        if (!sideBySide || (walk == DiffusionWalk::Fastest && end - first == 1)) {
+            DiffuseBandByBand(inputs, first, end, store);
+            return;
+        }
+        const std::int64_t groups = (end - first + sideBySideBands - 1) / sideBySideBands;
+        for (std::int64_t group = 0; group < groups; ++group)
+            DiffuseSideBySide(inputs, first + (end - first) * group / groups, first + (end - first) * (group + 1) / groups, store);
     });
 }
 

@@ -21,9 +21,12 @@ void MapToQualityPalette(ConversionWorkspace& workspace, ReductionForm form, Wor
                          const Palette& palette);
 
 // Damped, serpentine Floyd–Steinberg error diffusion in linear light with
-// any palette (the design's as well), in row bands of a fixed height.
+// any palette (the design's as well), in row bands of a fixed height. Its
+// two walks give the same bytes; walk names one for the tests that hold
+// them against each other, and otherwise the fastest is taken.
+enum class DiffusionWalk { Fastest, BandByBand, SideBySide };
 void MapWithErrorDiffusion(ConversionWorkspace& workspace, ReductionForm form, WorkerThreads& workers,
-                           const Palette& palette);
+                           const Palette& palette, DiffusionWalk walk = DiffusionWalk::Fastest);
 
 // 8×8 Bayer ordered dithering with any palette: each pixel's result depends
 // only on its position and colour.
