@@ -27,6 +27,9 @@ class CellNearest {
 public:
     explicit CellNearest(const PaletteLookup& lookup);
 
+    // The bits of a key that give a colour's place in its cell.
+    static constexpr unsigned placeBits = 6;
+
     int Entry(const Colour& colour) { return EntryOfKey(KeyOf(colour)); }
 
     // A colour's key: its cell, above its place among the cell's 64 (the
@@ -38,15 +41,23 @@ public:
     }
     int EntryOfKey(std::uint32_t key)
     {
-        const std::uint32_t cell = key >> placeBits;
+        const std::uint8_t* block = BlockOf(key >> placeBits);
+        return block ? block[key & (blockSize - 1)] : OnItsOwn(key);
+    }
+    // The entries of a cell's colours, by their place (a key's low bits);
+    // null while another thread is filling them, when OnItsOwn finds a
+    // colour's entry.
+    const std::uint8_t* BlockOf(std::uint32_t cell)
+    {
         std::uint32_t block = m_cells[cell].load(std::memory_order_acquire);
         if (block >= claimed) [[unlikely]] {
             block = Fill(static_cast<int>(cell));
             if (block == claimed)
-                return OnItsOwn(key);
+                return nullptr;
         }
-        return m_blocks[std::size_t{block} * blockSize + (key & (blockSize - 1))];
+        return &m_blocks[std::size_t{block} * blockSize];
     }
+    int OnItsOwn(std::uint32_t key) const;
 
 private:
     // A cell holds unknown, claimed, or the index of its block; blocks
@@ -54,7 +65,6 @@ private:
     static constexpr std::uint32_t unknown = 0xFFFFFFFF;
     static constexpr std::uint32_t claimed = 0xFFFFFFFE;
     static constexpr std::uint32_t singleBlocks = 256;
-    static constexpr unsigned placeBits = 6;
     static constexpr std::size_t blockSize = 1u << placeBits;
     static constexpr unsigned lowBits = 8 - qualityBinBits;
     static constexpr unsigned lowMask = (1u << lowBits) - 1;
@@ -68,7 +78,6 @@ private:
     // Fills an unknown cell and returns its block, or claimed when another
     // thread is filling it.
     std::uint32_t Fill(int cell);
-    int OnItsOwn(std::uint32_t key) const;
 
     const PaletteLookup& m_lookup;
     std::vector<std::atomic<std::uint32_t>> m_cells;

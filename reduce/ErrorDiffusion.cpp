@@ -171,12 +171,13 @@ void MapWithErrorDiffusion(ConversionWorkspace& workspace, ReductionForm form, W
     const bool sideBySide = walk != DiffusionWalk::BandByBand && SideBySideDiffusionAvailable();
 
     // Each thread takes a run of bands, side by side in groups as even as
-    // can be; a band on its own is walked alone, which is quicker.
+    // can be. Two bands gain nothing from it (measured on the 12 MP photo),
+    // and one loses, so fewer than three are walked one by one.
     const std::int64_t bands = (height + diffusionBandRows - 1) / diffusionBandRows;
     const int parts = static_cast<int>(std::min<std::int64_t>(RowBandCount(workers, width, height), std::max<std::int64_t>(bands, 1)));
     workers.Run(parts, [&](int part) {
         const std::int64_t first = bands * part / parts, end = bands * (part + 1) / parts;
-        if (!sideBySide || (walk == DiffusionWalk::Fastest && end - first == 1)) {
+        if (!sideBySide || (walk == DiffusionWalk::Fastest && end - first < 3)) {
             DiffuseBandByBand(inputs, first, end, store);
             return;
         }

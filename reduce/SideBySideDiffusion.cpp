@@ -70,15 +70,29 @@ PIROKEL_SSE2_INLINE Passed Pass(Words target, Words got, Words still)
             WithSign(_mm_srli_epi16(damped, 4), negative)};
 }
 
-// The errors reaching one column, lane by lane.
+// The errors reaching one column, lane by lane. The rows of them are not
+// held as vectors: the 32-bit Windows build's allocations are aligned to
+// 8 bytes only, so they are loaded and stored unaligned.
 struct ColumnErrors {
-    Words blue, green, red;
+    std::array<std::int16_t, sideBySideBands> blue, green, red;
 };
 
 // A pixel's three channels, lane by lane.
 struct Channels {
     Words blue, green, red;
 };
+
+PIROKEL_SSE2_INLINE Channels Load(const ColumnErrors& errors)
+{
+    return {_mm_loadu_si128(reinterpret_cast<const Words*>(errors.blue.data())), _mm_loadu_si128(reinterpret_cast<const Words*>(errors.green.data())),
+            _mm_loadu_si128(reinterpret_cast<const Words*>(errors.red.data()))};
+}
+PIROKEL_SSE2_INLINE void Store(ColumnErrors& errors, const Channels& value)
+{
+    _mm_storeu_si128(reinterpret_cast<Words*>(errors.blue.data()), value.blue);
+    _mm_storeu_si128(reinterpret_cast<Words*>(errors.green.data()), value.green);
+    _mm_storeu_si128(reinterpret_cast<Words*>(errors.red.data()), value.red);
+}
 
 using Lanes = std::make_integer_sequence<int, sideBySideBands>;
 
@@ -145,14 +159,15 @@ private:
         const Words laneBits = _mm_setr_epi16(1, 2, 4, 8, 16, 32, 64, Word(128));
         const ColumnErrors* current = m_current.data() + 1;
         ColumnErrors* next = m_next.data() + 1;
-        next[start - step] = next[start] = {zero, zero, zero};
+        Store(next[start - step], {zero, zero, zero});
+        Store(next[start], {zero, zero, zero});
         Words alongBlue = zero, alongGreen = zero, alongRed = zero;
         Channels light{zero, zero, zero}, got{zero, zero, zero};
         for (std::int64_t x = start; x != end; x += step) {
             unsigned pending = 0;
             ReadLanes<indexed>(Lanes{}, x, active, pending, light);
             const Words still = _mm_cmpeq_epi16(_mm_and_si128(_mm_set1_epi16(Word(static_cast<std::int32_t>(pending))), laneBits), zero);
-            const ColumnErrors reaching = current[x];
+            const Channels reaching = Load(current[x]);
             const Channels target{Target(light.blue, _mm_add_epi16(reaching.blue, alongBlue)),
                                   Target(light.green, _mm_add_epi16(reaching.green, alongGreen)),
                                   Target(light.red, _mm_add_epi16(reaching.red, alongRed))};
@@ -164,12 +179,12 @@ private:
             alongBlue = blue.along;
             alongGreen = green.along;
             alongRed = red.along;
-            ColumnErrors& behind = next[x - step];
-            behind = {_mm_add_epi16(behind.blue, blue.behind), _mm_add_epi16(behind.green, green.behind),
-                      _mm_add_epi16(behind.red, red.behind)};
-            ColumnErrors& below = next[x];
-            below = {_mm_add_epi16(below.blue, blue.below), _mm_add_epi16(below.green, green.below), _mm_add_epi16(below.red, red.below)};
-            next[x + step] = {blue.ahead, green.ahead, red.ahead};
+            const Channels behind = Load(next[x - step]);
+            Store(next[x - step], {_mm_add_epi16(behind.blue, blue.behind), _mm_add_epi16(behind.green, green.behind),
+                                   _mm_add_epi16(behind.red, red.behind)});
+            const Channels below = Load(next[x]);
+            Store(next[x], {_mm_add_epi16(below.blue, blue.below), _mm_add_epi16(below.green, green.below), _mm_add_epi16(below.red, red.below)});
+            Store(next[x + step], {blue.ahead, green.ahead, red.ahead});
         }
     }
 

@@ -6,6 +6,7 @@
 #include "QualityReferenceModel.h"
 #include "tests/core/WorkspaceFixtures.h"
 
+#include "reduce/ErrorDiffusion.h"
 #include "reduce/ReductionPathTraits.h"
 #include "reduce/QualityMapping.h"
 #include "reduce/QualityPalette.h"
@@ -16,6 +17,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace pirokel::test {
@@ -147,6 +149,53 @@ INSTANTIATE_TEST_SUITE_P(Scenes, QualityEngineMatchesReference,
                                          EngineCase{"FlatArtTo16", Scene::FlatArt, ReductionForm::TrueColourTo16},
                                          EngineCase{"IndexedTo16", Scene::Indexed, ReductionForm::IndexedTo16}),
                          [](const auto& row) { return std::string(row.param.name); });
+
+// Error diffusion's two walks against the literal rendering on a tall
+// picture of ten bands, the last one short: side by side, one thread takes
+// them in two groups of five, three threads in groups of three and four.
+struct WalkScene {
+    const char* name;
+    Scene scene;
+    ReductionForm form;
+};
+const WalkScene walkScenes[] = {{"PhotoTo256", Scene::Photo, ReductionForm::TrueColourTo256},
+                                {"FlatArtTo16", Scene::FlatArt, ReductionForm::TrueColourTo16},
+                                {"IndexedTo16", Scene::Indexed, ReductionForm::IndexedTo16}};
+struct NamedWalk {
+    const char* name;
+    DiffusionWalk walk;
+};
+const NamedWalk walks[] = {{"BandByBand", DiffusionWalk::BandByBand}, {"SideBySide", DiffusionWalk::SideBySide}, {"Fastest", DiffusionWalk::Fastest}};
+
+class ErrorDiffusionWalkMatchesReference : public testing::TestWithParam<std::tuple<WalkScene, NamedWalk>> {};
+
+TEST_P(ErrorDiffusionWalkMatchesReference, WithOneThreadAndWithSeveral)
+{
+    const auto& [c, walk] = GetParam();
+    if (walk.walk == DiffusionWalk::SideBySide && !SideBySideDiffusionAvailable())
+        GTEST_SKIP() << "this processor has not the vector registers the side-by-side walk needs";
+    constexpr int width = 40, height = 9 * 256 + 46;
+    auto w = NewWorkspace();
+    if (c.scene == Scene::Photo)
+        PutTrueColour(*w, Photo(width, height, 3));
+    else if (c.scene == Scene::FlatArt)
+        PutTrueColour(*w, FlatArt(width, height));
+    else
+        PutIndexedRegions(*w, width, height, 4);
+    const Palette palette = ReferenceQualityPalette(*w, c.form, PaletteUse::Diffused);
+    ReferenceQualityMapping(*w, c.form, palette, Dither::ErrorDiffusion);
+    const std::vector<std::uint8_t> expected = OutputBytes(*w);
+    for (const int parts : {1, 3}) {
+        SCOPED_TRACE("parts " + std::to_string(parts));
+        WorkerThreads workers(parts);
+        w->outputPixels.AssignZeroed(1);
+        MapWithErrorDiffusion(*w, c.form, workers, palette, walk.walk);
+        EXPECT_TRUE(OutputBytes(*w) == expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, ErrorDiffusionWalkMatchesReference, testing::Combine(testing::ValuesIn(walkScenes), testing::ValuesIn(walks)),
+                         [](const auto& row) { return std::string(std::get<0>(row.param).name) + std::get<1>(row.param).name; });
 
 // The colour a stored output pixel stands for.
 pirokel::Colour OutputColour(const ConversionWorkspace& w, ReductionForm form, const Palette& palette, std::int64_t x, std::int64_t y)

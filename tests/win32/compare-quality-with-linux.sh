@@ -34,7 +34,9 @@ for input in inputs/*.bmp; do
   colour_counts=(256 16)
   [[ $bits == 8 ]] && colour_counts=(16)
   for colours in "${colour_counts[@]}"; do
-    for mode in "quality none" "quality diffusion" "quality ordered" "design diffusion" "design ordered"; do
+    # With one thread (the last word), error diffusion walks the bands side by
+    # side; with one a core, a large picture's bands one by one.
+    for mode in "quality none" "quality diffusion" "quality diffusion 1" "quality ordered" "design diffusion" "design ordered"; do
       output="$name-$colours-${mode// /-}.bmp"
       "$linux_tool" "$input" "linux/$output" "$colours" $mode > /dev/null
       wine "$windows_tool" "$input" "windows/$output" "$colours" $mode > /dev/null 2>&1
