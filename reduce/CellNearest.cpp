@@ -32,9 +32,8 @@ std::uint32_t CellNearest::Fill(int cell)
         std::uint8_t* block = &m_blocks[std::size_t{value} * blockSize];
         std::array<Lab, blockSize> labs;
         LabsOfCube(QualityBinCorner(cell), labs);
-        const std::span<const std::uint8_t> among(candidates.data(), static_cast<std::size_t>(count));
-        for (std::size_t place = 0; place < blockSize; ++place)
-            block[place] = static_cast<std::uint8_t>(m_lookup.NearestAmong(labs[place], among));
+        m_lookup.NearestAmong(labs, std::span<const std::uint8_t>(candidates.data(), static_cast<std::size_t>(count)),
+                              std::span<std::uint8_t, blockSize>(block, blockSize));
     }
     slot.store(value, std::memory_order_release);
     return value;

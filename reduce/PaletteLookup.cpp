@@ -3,6 +3,7 @@
 #include "SquareRoot.h"
 
 #include <algorithm>
+#include <bit>
 #include <limits>
 #include <numeric>
 
@@ -130,15 +131,17 @@ int PaletteLookup::CellCandidates(int bin, std::span<std::uint8_t, 256> candidat
     // so within as much lightness: only the entries of that lightness are
     // measured.
     const std::int64_t reach = SquareRoot(found.distance + 4 * q + 4 * SquareRootAbove(q * found.distance));
-    std::array<bool, 256> in{};
+    // Gathered as bits, so that they come out in increasing order.
+    std::array<std::uint64_t, 4> in{};
     m_nearest.ForEachWithin(centre.lightness, static_cast<std::int32_t>(reach), [&](std::int32_t e) {
         const std::int64_t g = std::int64_t{SquaredDistance(m_labs[static_cast<std::size_t>(e)], centre)} - found.distance - 4 * q;
-        in[static_cast<std::size_t>(e)] = g <= 0 || g * g <= 16 * q * found.distance;
+        if (g <= 0 || g * g <= 16 * q * found.distance)
+            in[static_cast<std::size_t>(e) / 64] |= std::uint64_t{1} << (e % 64);
     });
     int count = 0;
-    for (int e = 0; e < m_size; ++e)
-        if (in[static_cast<std::size_t>(e)])
-            candidates[static_cast<std::size_t>(count++)] = static_cast<std::uint8_t>(e);
+    for (std::size_t word = 0; word < in.size(); ++word)
+        for (std::uint64_t bits = in[word]; bits != 0; bits &= bits - 1)
+            candidates[static_cast<std::size_t>(count++)] = static_cast<std::uint8_t>(64 * word + static_cast<std::size_t>(std::countr_zero(bits)));
     return count;
 }
 
@@ -150,6 +153,34 @@ int PaletteLookup::NearestAmong(const Lab& lab, std::span<const std::uint8_t> ca
         if (const std::int32_t d = SquaredDistance(m_labs[candidates[i]], lab); d < bestDistance)
             bestDistance = d, best = candidates[i];
     return best;
+}
+
+void PaletteLookup::NearestAmong(std::span<const Lab, 64> labs, std::span<const std::uint8_t> candidates,
+                                 std::span<std::uint8_t, 64> nearest) const
+{
+    // Candidate by candidate over the points held channel by channel, so
+    // that the compiler measures several points at once.
+    constexpr std::size_t count = 64;
+    std::array<std::int32_t, count> lightness, a, b, best, index;
+    for (std::size_t p = 0; p < count; ++p) {
+        lightness[p] = labs[p].lightness;
+        a[p] = labs[p].a;
+        b[p] = labs[p].b;
+    }
+    best.fill(std::numeric_limits<std::int32_t>::max());
+    index.fill(0);
+    for (const std::uint8_t candidate : candidates) {
+        const Lab& entry = m_labs[candidate];
+        for (std::size_t p = 0; p < count; ++p) {
+            const std::int32_t dl = lightness[p] - entry.lightness, da = a[p] - entry.a, db = b[p] - entry.b;
+            const std::int32_t d = dl * dl + da * da + db * db;
+            const bool nearer = d < best[p];
+            best[p] = nearer ? d : best[p];
+            index[p] = nearer ? candidate : index[p];
+        }
+    }
+    for (std::size_t p = 0; p < count; ++p)
+        nearest[p] = static_cast<std::uint8_t>(index[p]);
 }
 
 int PaletteLookup::FindExact(std::uint32_t key) const

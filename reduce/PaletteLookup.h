@@ -74,6 +74,8 @@ public:
     int CellCandidates(int bin, std::span<std::uint8_t, 256> candidates) const;
     // The candidate nearest to lab, the first on ties.
     int NearestAmong(const Lab& lab, std::span<const std::uint8_t> candidates) const;
+    // The same for each of a cell's 64 points, all at once.
+    void NearestAmong(std::span<const Lab, 64> labs, std::span<const std::uint8_t> candidates, std::span<std::uint8_t, 64> nearest) const;
 
 private:
     static constexpr std::uint32_t slotCount = 1024;
