@@ -75,24 +75,47 @@ void MapWithOrderedDither(ConversionWorkspace& workspace, ReductionForm form, Wo
         for (std::int32_t t = 0; t < 64; ++t)
             offsets[e][static_cast<std::size_t>(t)] = static_cast<std::int16_t>((2 * t - 63) * spacing[e] / amplitude);
     CellNearest nearest(lookup);
+    // For an indexed source, each table colour's entry if it is one (-1 if
+    // not) and its nearest entry, found once.
+    std::array<std::int16_t, 256> tableExact{}, tableBase{};
+    if (source.Indexed())
+        for (int i = 0; i < 256; ++i) {
+            const Colour& colour = source.TableColour(static_cast<std::uint8_t>(i));
+            tableExact[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(lookup.ExactEntry(colour));
+            tableBase[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(nearest.Entry(colour));
+        }
+    // The source's form is settled outside the walk over a row, whose
+    // colours then stay in registers.
+    const auto mapRow = [&]<bool indexed>(const std::uint8_t* row, const std::array<std::int32_t, 8>& thresholds, std::uint8_t* indices) {
+        for (std::int64_t x = 0; x < width; ++x) {
+            Colour colour;
+            int exact, base;
+            if constexpr (indexed) {
+                colour = source.TableColour(row[x]);
+                exact = tableExact[row[x]];
+                base = tableBase[row[x]];
+            } else {
+                colour = {row[3 * x], row[3 * x + 1], row[3 * x + 2]};
+                exact = lookup.ExactEntry(colour);
+                base = exact >= 0 ? exact : nearest.Entry(colour);
+            }
+            if (exact >= 0) {
+                indices[x] = static_cast<std::uint8_t>(exact);
+                continue;
+            }
+            const std::int32_t offset = offsets[static_cast<std::size_t>(base)][static_cast<std::size_t>(thresholds[static_cast<std::size_t>(x & 7)])];
+            auto move = [&](std::uint8_t channel) { return static_cast<std::uint8_t>(std::clamp(channel + offset, 0, 255)); };
+            indices[x] = static_cast<std::uint8_t>(nearest.Entry({move(colour.blue), move(colour.green), move(colour.red)}));
+        }
+    };
     ForEachRowBand(workers, height, RowBandCount(workers, width, height), [&](const RowBand& band) {
         std::vector<std::uint8_t> indices(static_cast<std::size_t>(width));
         for (std::int64_t y = band.firstRow; y < band.endRow; ++y) {
-            const std::uint8_t* row = source.Row(y);
             const auto& thresholds = bayer[static_cast<std::size_t>(y & 7)];
-            for (std::int64_t x = 0; x < width; ++x) {
-                const Colour colour = source.At(row, x);
-                const int exact = lookup.ExactEntry(colour);
-                if (exact >= 0) {
-                    indices[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(exact);
-                    continue;
-                }
-                const int base = nearest.Entry(colour);
-                const std::int32_t offset = offsets[static_cast<std::size_t>(base)][static_cast<std::size_t>(thresholds[static_cast<std::size_t>(x & 7)])];
-                auto move = [&](std::uint8_t channel) { return static_cast<std::uint8_t>(std::clamp(channel + offset, 0, 255)); };
-                indices[static_cast<std::size_t>(x)] =
-                    static_cast<std::uint8_t>(nearest.Entry({move(colour.blue), move(colour.green), move(colour.red)}));
-            }
+            if (source.Indexed())
+                mapRow.template operator()<true>(source.Row(y), thresholds, indices.data());
+            else
+                mapRow.template operator()<false>(source.Row(y), thresholds, indices.data());
             StoreIndexRow(output + y * outputStride, outputStride, indices.data(), width, traits.packedOutput);
         }
     });

@@ -19,7 +19,7 @@ std::int64_t SquareRootAbove(std::int64_t value)
 
 }  // namespace
 
-NearestLab::NearestLab(std::span<const Lab> points)
+NearestLab::NearestLab(std::span<const Lab> points) : m_byIndex(points.begin(), points.end())
 {
     std::vector<std::int32_t> order(points.size());
     std::iota(order.begin(), order.end(), 0);
@@ -34,7 +34,7 @@ NearestLab::NearestLab(std::span<const Lab> points)
 }
 
 template <bool withSecond>
-NearestLab::Found NearestLab::Walk(const Lab& lab) const
+NearestLab::Found NearestLab::Walk(const Lab& lab, Found found) const
 {
     // Outwards from the points of the same lightness; a side ends where its
     // lightness difference alone exceeds the best distance, or the second
@@ -42,8 +42,8 @@ NearestLab::Found NearestLab::Walk(const Lab& lab) const
     // still seen).
     const std::size_t size = m_points.size();
     const auto start = static_cast<std::size_t>(std::lower_bound(m_lightness.begin(), m_lightness.end(), lab.lightness) - m_lightness.begin());
-    std::int32_t best = std::numeric_limits<std::int32_t>::max(), second = best;
-    std::int32_t bestIndex = 0;
+    std::int32_t best = found.distance, second = found.secondDistance;
+    std::int32_t bestIndex = found.index;
     auto consider = [&](std::size_t i) {
         const std::int32_t distance = SquaredDistance(m_points[i], lab);
         if (distance < best || (distance == best && m_index[i] < bestIndex)) {
@@ -79,8 +79,8 @@ NearestLab::Found NearestLab::Walk(const Lab& lab) const
     return {bestIndex, best, second};
 }
 
-template NearestLab::Found NearestLab::Walk<false>(const Lab&) const;
-template NearestLab::Found NearestLab::Walk<true>(const Lab&) const;
+template NearestLab::Found NearestLab::Walk<false>(const Lab&, Found) const;
+template NearestLab::Found NearestLab::Walk<true>(const Lab&, Found) const;
 
 PaletteLookup::PaletteLookup(const Palette& palette) : m_size(palette.size)
 {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -21,7 +22,13 @@ class NearestLab {
 public:
     NearestLab() = default;
     explicit NearestLab(std::span<const Lab> points);
-    int Nearest(const Lab& lab) const { return Walk<false>(lab).index; }
+    int Nearest(const Lab& lab) const { return Walk<false>(lab, unfound).index; }
+    // The same, found sooner when point hint is near lab: the search starts
+    // from its distance.
+    int Nearest(const Lab& lab, int hint) const
+    {
+        return Walk<false>(lab, {hint, SquaredDistance(lab, m_byIndex[static_cast<std::size_t>(hint)]), unfound.secondDistance}).index;
+    }
     // The nearest point's index and squared distance, and the squared
     // distance of the nearest other point (the largest int32 when there is
     // none).
@@ -29,7 +36,7 @@ public:
         int index;
         std::int32_t distance, secondDistance;
     };
-    Found Search(const Lab& lab) const { return Walk<true>(lab); }
+    Found Search(const Lab& lab) const { return Walk<true>(lab, unfound); }
     // Calls visit(index) for every point whose lightness differs from
     // lightness by at most reach, in the order of their lightness.
     template <class Visit>
@@ -43,12 +50,16 @@ public:
 private:
     // Without the second point, the search ends sooner and its second
     // distance is only an upper bound.
+    // Walks from start: a point nearer than it, or as near with a lower
+    // index, is found instead.
     template <bool withSecond>
-    Found Walk(const Lab& lab) const;
+    Found Walk(const Lab& lab, Found start) const;
+    static constexpr Found unfound{0, std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::max()};
 
     std::vector<std::int32_t> m_lightness;
     std::vector<Lab> m_points;
     std::vector<std::int32_t> m_index;
+    std::vector<Lab> m_byIndex;
 };
 
 class PaletteLookup {

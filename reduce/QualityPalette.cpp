@@ -334,10 +334,13 @@ constexpr std::int64_t minimumDistancesPerPart = std::int64_t{1} << 16;
 
 // Each sample's nearest centre, and with moments, each centre's moments over
 // its samples. The parts' moments are added in part order; being integer
-// sums, they are the same with any number of parts.
+// sums, they are the same with any number of parts. A sample's search
+// starts from its centre in earlier (an assignment to centres that have
+// since moved, or none), which only makes it end sooner.
 std::vector<std::int32_t> Assign(const std::vector<Sample>& samples, const std::vector<Lab>& centres, WorkerThreads& workers,
-                                 std::vector<Moments>* moments = nullptr)
+                                 const std::vector<std::int32_t>& earlier, std::vector<Moments>* moments = nullptr)
 {
+    const bool hinted = earlier.size() == samples.size();
     const NearestLab nearest(centres);
     std::vector<std::int32_t> assigned(samples.size());
     const int parts = workers.PartsFor(static_cast<std::int64_t>(samples.size() * centres.size()), minimumDistancesPerPart);
@@ -346,7 +349,8 @@ std::vector<std::int32_t> Assign(const std::vector<Sample>& samples, const std::
         const std::size_t begin = samples.size() * static_cast<std::size_t>(part) / static_cast<std::size_t>(parts);
         const std::size_t end = samples.size() * static_cast<std::size_t>(part + 1) / static_cast<std::size_t>(parts);
         for (std::size_t i = begin; i < end; ++i)
-            assigned[i] = nearest.Nearest(samples[i].lab);
+            assigned[i] = hinted && earlier[i] < static_cast<std::int32_t>(centres.size()) ? nearest.Nearest(samples[i].lab, earlier[i])
+                                                                                            : nearest.Nearest(samples[i].lab);
         if (moments)
             for (std::size_t i = begin; i < end; ++i)
                 partMoments[static_cast<std::size_t>(part)][static_cast<std::size_t>(assigned[i])].Add(samples[i]);
@@ -361,15 +365,15 @@ std::vector<std::int32_t> Assign(const std::vector<Sample>& samples, const std::
 }
 
 // One round of k-means: every centre moves to the mean of its samples (one
-// with none stays). Returns the assignment the round started from.
-std::vector<std::int32_t> KMeansRound(const std::vector<Sample>& samples, std::vector<Lab>& centres, WorkerThreads& workers)
+// with none stays). assigned, the assignment of the round before (or none),
+// becomes the one this round started from.
+void KMeansRound(const std::vector<Sample>& samples, std::vector<Lab>& centres, WorkerThreads& workers, std::vector<std::int32_t>& assigned)
 {
     std::vector<Moments> clusters;
-    std::vector<std::int32_t> assigned = Assign(samples, centres, workers, &clusters);
+    assigned = Assign(samples, centres, workers, assigned, &clusters);
     for (std::size_t c = 0; c < centres.size(); ++c)
         if (clusters[c].weight > 0)
             centres[c] = clusters[c].Mean();
-    return assigned;
 }
 
 // Rounds of k-means before the details are given entries, and after: at 256
@@ -409,7 +413,8 @@ constexpr std::size_t detailSeedCount = 64;
 // whose gain times its chroma (plus a twentieth of labOne) is largest wins:
 // a palette loses a saturated detail sooner than a grey one. The new centre
 // is the mean of the samples nearer to the seed than to their own centre.
-void KeepDetails(const std::vector<Sample>& samples, std::vector<Lab>& centres, int detailCount, WorkerThreads& workers)
+void KeepDetails(const std::vector<Sample>& samples, std::vector<Lab>& centres, int detailCount, WorkerThreads& workers,
+                 std::vector<std::int32_t>& assigned)
 {
     std::int64_t total = 0;
     for (const Sample& s : samples)
@@ -422,7 +427,7 @@ void KeepDetails(const std::vector<Sample>& samples, std::vector<Lab>& centres, 
     for (std::size_t i = 0; i < samples.size(); ++i)
         chroma[i] = ChromaOf(samples[i].lab);
     for (int d = 0; d < detailCount && centres.size() > 1; ++d) {
-        const std::vector<std::int32_t> assigned = Assign(samples, centres, workers);
+        assigned = Assign(samples, centres, workers, assigned);
         std::vector<std::int64_t> centreChroma(centres.size());
         for (std::size_t c = 0; c < centres.size(); ++c)
             centreChroma[c] = ChromaOf(centres[c]);
@@ -579,12 +584,12 @@ Palette BuildQualityPalette(const ConversionWorkspace& workspace, ReductionForm 
         return *exact;
     const std::vector<Sample> samples = source.Indexed() ? IndexedSamples(source) : TrueColourSamples(source, workers);
     std::vector<Lab> centres = VarianceSplit(samples, size);
+    std::vector<std::int32_t> assigned;
     for (int round = 0; round < RoundsBeforeDetails(size); ++round)
-        KMeansRound(samples, centres, workers);
-    KeepDetails(samples, centres, size / 16, workers);
-    for (int round = 1; round < RoundsAfterDetails(size); ++round)
-        KMeansRound(samples, centres, workers);
-    const std::vector<std::int32_t> assigned = KMeansRound(samples, centres, workers);
+        KMeansRound(samples, centres, workers, assigned);
+    KeepDetails(samples, centres, size / 16, workers, assigned);
+    for (int round = 0; round < RoundsAfterDetails(size); ++round)
+        KMeansRound(samples, centres, workers, assigned);
     return ColoursOfCentres(samples, centres, assigned, use);
 }
 
