@@ -143,11 +143,11 @@ private:
 
 }  // namespace
 
-void DiffuseBandByBand(const DiffusionInputs& inputs, std::int64_t firstBand, std::int64_t endBand, const DiffusedRow& store)
+void DiffuseBandByBand(const DiffusionInputs& inputs, std::span<const std::int64_t> bands, const DiffusedRow& store)
 {
     OneBand walk(inputs);
     const std::int64_t height = inputs.source.Height();
-    for (std::int64_t band = firstBand; band < endBand; ++band)
+    for (const std::int64_t band : bands)
         walk.Band(band * diffusionBandRows, std::min(height, (band + 1) * diffusionBandRows), store);
 }
 
@@ -170,20 +170,26 @@ void MapWithErrorDiffusion(ConversionWorkspace& workspace, ReductionForm form, W
     };
     const bool sideBySide = walk != DiffusionWalk::BandByBand && SideBySideDiffusionAvailable();
 
-    // Each thread takes a run of bands, side by side in groups as even as
-    // can be. Two bands gain nothing from it (measured on the 12 MP photo),
-    // and one loses, so fewer than three are walked one by one.
-    const std::int64_t bands = (height + diffusionBandRows - 1) / diffusionBandRows;
-    const int parts = static_cast<int>(std::min<std::int64_t>(RowBandCount(workers, width, height), std::max<std::int64_t>(bands, 1)));
+    // Each thread takes every parts-th band, so that the threads' shares of
+    // a picture are alike, side by side in groups as even as can be. Two
+    // bands gain nothing from it (measured on the 12 MP photo), and one
+    // loses, so fewer than three are walked one by one.
+    const std::int64_t bandCount = (height + diffusionBandRows - 1) / diffusionBandRows;
+    const int parts = static_cast<int>(std::min<std::int64_t>(RowBandCount(workers, width, height), std::max<std::int64_t>(bandCount, 1)));
     workers.Run(parts, [&](int part) {
-        const std::int64_t first = bands * part / parts, end = bands * (part + 1) / parts;
-        if (!sideBySide || (walk == DiffusionWalk::Fastest && end - first < 3)) {
-            DiffuseBandByBand(inputs, first, end, store);
+        std::vector<std::int64_t> bands;
+        for (std::int64_t band = part; band < bandCount; band += parts)
+            bands.push_back(band);
+        const auto count = static_cast<std::int64_t>(bands.size());
+        if (!sideBySide || (walk == DiffusionWalk::Fastest && count < 3)) {
+            DiffuseBandByBand(inputs, bands, store);
             return;
         }
-        const std::int64_t groups = (end - first + sideBySideBands - 1) / sideBySideBands;
-        for (std::int64_t group = 0; group < groups; ++group)
-            DiffuseSideBySide(inputs, first + (end - first) * group / groups, first + (end - first) * (group + 1) / groups, store);
+        const std::int64_t groups = (count + sideBySideBands - 1) / sideBySideBands;
+        for (std::int64_t group = 0; group < groups; ++group) {
+            const std::int64_t first = count * group / groups, end = count * (group + 1) / groups;
+            DiffuseSideBySide(inputs, std::span(bands).subspan(static_cast<std::size_t>(first), static_cast<std::size_t>(end - first)), store);
+        }
     });
 }
 

@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <span>
 
 namespace pirokel {
 
@@ -53,14 +54,15 @@ struct DiffusionInputs {
     CellNearest& nearest;
 };
 
-// Diffuses the bands firstBand..endBand-1 one after another.
-void DiffuseBandByBand(const DiffusionInputs& inputs, std::int64_t firstBand, std::int64_t endBand, const DiffusedRow& store);
+// Diffuses the bands (their numbers, counted from the stored first row) one
+// after another.
+void DiffuseBandByBand(const DiffusionInputs& inputs, std::span<const std::int64_t> bands, const DiffusedRow& store);
 
 // Whether this processor has the vector registers DiffuseSideBySide needs.
 bool SideBySideDiffusionAvailable();
 inline constexpr std::int64_t sideBySideBands = 8;
-// Diffuses the bands firstBand..endBand-1, at most sideBySideBands of them,
-// side by side; only where SideBySideDiffusionAvailable().
-void DiffuseSideBySide(const DiffusionInputs& inputs, std::int64_t firstBand, std::int64_t endBand, const DiffusedRow& store);
+// Diffuses the bands, at most sideBySideBands of them, side by side; only
+// where SideBySideDiffusionAvailable().
+void DiffuseSideBySide(const DiffusionInputs& inputs, std::span<const std::int64_t> bands, const DiffusedRow& store);
 
 }  // namespace pirokel

@@ -98,13 +98,13 @@ using Lanes = std::make_integer_sequence<int, sideBySideBands>;
 
 class SideBySide {
 public:
-    SideBySide(const DiffusionInputs& inputs, std::int64_t firstBand, std::int64_t endBand)
+    SideBySide(const DiffusionInputs& inputs, std::span<const std::int64_t> bands)
         : m_source(inputs.source), m_lookup(inputs.lookup), m_tables(inputs.tables), m_nearest(inputs.nearest),
-          m_lanes(static_cast<int>(endBand - firstBand)), m_current(static_cast<std::size_t>(m_source.Width() + 2)),
+          m_lanes(static_cast<int>(bands.size())), m_current(static_cast<std::size_t>(m_source.Width() + 2)),
           m_next(m_current.size())
     {
         for (int lane = 0; lane < m_lanes; ++lane) {
-            const std::int64_t band = firstBand + lane;
+            const std::int64_t band = bands[static_cast<std::size_t>(lane)];
             m_first[static_cast<std::size_t>(lane)] = band * diffusionBandRows;
             m_end[static_cast<std::size_t>(lane)] = std::min(m_source.Height(), (band + 1) * diffusionBandRows);
             m_indices[static_cast<std::size_t>(lane)].resize(static_cast<std::size_t>(m_source.Width()));
@@ -272,18 +272,18 @@ bool SideBySideDiffusionAvailable()
 #endif
 }
 
-void DiffuseSideBySide(const DiffusionInputs& inputs, std::int64_t firstBand, std::int64_t endBand, const DiffusedRow& store)
+void DiffuseSideBySide(const DiffusionInputs& inputs, std::span<const std::int64_t> bands, const DiffusedRow& store)
 {
-    SideBySide(inputs, firstBand, endBand).Walk(store);
+    SideBySide(inputs, bands).Walk(store);
 }
 
 #else
 
 bool SideBySideDiffusionAvailable() { return false; }
 
-void DiffuseSideBySide(const DiffusionInputs& inputs, std::int64_t firstBand, std::int64_t endBand, const DiffusedRow& store)
+void DiffuseSideBySide(const DiffusionInputs& inputs, std::span<const std::int64_t> bands, const DiffusedRow& store)
 {
-    DiffuseBandByBand(inputs, firstBand, endBand, store);
+    DiffuseBandByBand(inputs, bands, store);
 }
 
 #endif
