@@ -16,6 +16,21 @@ CellNearest::CellNearest(const PaletteLookup& lookup)
         std::fill_n(&m_blocks[entry * blockSize], blockSize, static_cast<std::uint8_t>(entry));
 }
 
+// Cells worth a thread of their own: a cell takes about a microsecond.
+constexpr std::int64_t minimumCellsPerPart = 1024;
+
+void CellNearest::FillCells(std::span<const std::int32_t> cells, WorkerThreads& workers)
+{
+    // Every parts-th cell a part, so that the parts' shares of the colours'
+    // regions are alike.
+    const int parts = workers.PartsFor(static_cast<std::int64_t>(cells.size()), minimumCellsPerPart);
+    workers.Run(parts, [&](int part) {
+        for (std::size_t i = static_cast<std::size_t>(part); i < cells.size(); i += static_cast<std::size_t>(parts))
+            if (m_cells[static_cast<std::size_t>(cells[i])].load(std::memory_order_acquire) == unknown)
+                Fill(cells[i]);
+    });
+}
+
 std::uint32_t CellNearest::Fill(int cell)
 {
     std::atomic<std::uint32_t>& slot = m_cells[static_cast<std::size_t>(cell)];

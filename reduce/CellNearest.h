@@ -15,10 +15,12 @@
 #pragma once
 
 #include "PaletteLookup.h"
+#include "WorkerThreads.h"
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace pirokel {
@@ -31,6 +33,8 @@ public:
     static constexpr unsigned placeBits = 6;
 
     int Entry(const Colour& colour) { return EntryOfKey(KeyOf(colour)); }
+    // Fills these cells (QualityBinOf) now, the threads sharing them out.
+    void FillCells(std::span<const std::int32_t> cells, WorkerThreads& workers);
 
     // A colour's key: its cell, above its place among the cell's 64 (the
     // channels' low bits). Each channel sets bits of its own, so a key is

@@ -152,7 +152,7 @@ void DiffuseBandByBand(const DiffusionInputs& inputs, std::span<const std::int64
 }
 
 void MapWithErrorDiffusion(ConversionWorkspace& workspace, ReductionForm form, WorkerThreads& workers, const Palette& palette,
-                           DiffusionWalk walk)
+                           PictureCells cells, DiffusionWalk walk)
 {
     const ReductionPathTraits traits = TraitsOf(form);
     const SourceColours source(workspace, form);
@@ -164,6 +164,7 @@ void MapWithErrorDiffusion(ConversionWorkspace& workspace, ReductionForm form, W
 
     const DiffusionTables tables(source, lookup);
     CellNearest nearest(lookup);
+    nearest.FillCells(cells, workers);
     const DiffusionInputs inputs{source, lookup, tables, nearest};
     const DiffusedRow store = [&](std::int64_t y, const std::uint8_t* indices) {
         StoreIndexRow(output + y * outputStride, outputStride, indices, width, traits.packedOutput);

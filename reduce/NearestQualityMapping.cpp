@@ -14,7 +14,7 @@
 namespace pirokel {
 
 void MapToQualityPalette(ConversionWorkspace& workspace, ReductionForm form, WorkerThreads& workers,
-                         const Palette& palette)
+                         const Palette& palette, PictureCells cells)
 {
     const ReductionPathTraits traits = TraitsOf(form);
     const SourceColours source(workspace, form);
@@ -33,6 +33,7 @@ void MapToQualityPalette(ConversionWorkspace& workspace, ReductionForm form, Wor
         }
 
     CellNearest nearest(lookup);
+    nearest.FillCells(cells, workers);
     ForEachRowBand(workers, height, RowBandCount(workers, width, height), [&](const RowBand& band) {
         std::vector<std::uint8_t> indices(static_cast<std::size_t>(width));
         for (std::int64_t y = band.firstRow; y < band.endRow; ++y) {

@@ -54,7 +54,7 @@ std::array<std::int32_t, 256> Spacing(const PaletteLookup& lookup)
 }  // namespace
 
 void MapWithOrderedDither(ConversionWorkspace& workspace, ReductionForm form, WorkerThreads& workers,
-                          const Palette& palette)
+                          const Palette& palette, PictureCells cells)
 {
     const ReductionPathTraits traits = TraitsOf(form);
     const SourceColours source(workspace, form);
@@ -75,6 +75,7 @@ void MapWithOrderedDither(ConversionWorkspace& workspace, ReductionForm form, Wo
         for (std::int32_t t = 0; t < 64; ++t)
             offsets[e][static_cast<std::size_t>(t)] = static_cast<std::int16_t>((2 * t - 63) * spacing[e] / amplitude);
     CellNearest nearest(lookup);
+    nearest.FillCells(cells, workers);
     // For an indexed source, each table colour's entry if it is one (-1 if
     // not) and its nearest entry, found once.
     std::array<std::int16_t, 256> tableExact{}, tableBase{};

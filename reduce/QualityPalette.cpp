@@ -576,13 +576,17 @@ void StoreColours(const Palette& palette, std::span<RGBQUAD> entries)
         SetColour(entries[e], palette.colours[e].blue, palette.colours[e].green, palette.colours[e].red);
 }
 
-Palette BuildQualityPalette(const ConversionWorkspace& workspace, ReductionForm form, WorkerThreads& workers, PaletteUse use)
+Palette BuildQualityPalette(const ConversionWorkspace& workspace, ReductionForm form, WorkerThreads& workers, PaletteUse use,
+                            std::vector<std::int32_t>* cells)
 {
     const SourceColours source(workspace, form);
     const int size = TraitsOf(form).paletteSize;
     if (std::optional<Palette> exact = ExactColours(source, size))
         return *exact;
     const std::vector<Sample> samples = source.Indexed() ? IndexedSamples(source) : TrueColourSamples(source, workers);
+    if (cells && !source.Indexed())
+        for (const Sample& sample : samples)
+            cells->push_back(sample.bin);
     std::vector<Lab> centres = VarianceSplit(samples, size);
     std::vector<std::int32_t> assigned;
     for (int round = 0; round < RoundsBeforeDetails(size); ++round)

@@ -55,6 +55,10 @@ enum class PaletteUse {
 // Reads the loaded source (true-colour rows, or 8-bit rows and their colour
 // table in palette256) and chooses at most 256 or 16 colours for form. The
 // workspace is not changed.
-Palette BuildQualityPalette(const ConversionWorkspace& workspace, ReductionForm form, WorkerThreads& workers, PaletteUse use);
+// With cells, also gives the cells of 6 bits a channel that the picture's
+// colours lie in, for the mapping (PictureCells): of a true-colour picture
+// whose colours do not fit, and none otherwise.
+Palette BuildQualityPalette(const ConversionWorkspace& workspace, ReductionForm form, WorkerThreads& workers, PaletteUse use,
+                            std::vector<std::int32_t>* cells = nullptr);
 
 }  // namespace pirokel

@@ -16,22 +16,23 @@ int ExactPassLimit(ReductionForm form)
 
 // Maps the whole picture again, dithered, over a palette already chosen.
 void Dither(ConversionWorkspace& workspace, ReductionForm form, MappingPass mapping, WorkerThreads& workers,
-            const Palette& palette)
+            const Palette& palette, PictureCells cells = {})
 {
     if (mapping == MappingPass::ErrorDiffusion)
-        MapWithErrorDiffusion(workspace, form, workers, palette);
+        MapWithErrorDiffusion(workspace, form, workers, palette, cells);
     else if (mapping == MappingPass::Ordered)
-        MapWithOrderedDither(workspace, form, workers, palette);
+        MapWithOrderedDither(workspace, form, workers, palette, cells);
 }
 
 void ReduceToQualityPalette(ConversionWorkspace& workspace, const ReductionRequest& request, Reducer& reducer)
 {
     const PaletteUse use = request.mapping == MappingPass::ErrorDiffusion ? PaletteUse::Diffused : PaletteUse::Nearest;
-    const Palette quality = BuildQualityPalette(workspace, request.form, reducer.workers, use);
+    std::vector<std::int32_t> cells;
+    const Palette quality = BuildQualityPalette(workspace, request.form, reducer.workers, use, &cells);
     if (request.mapping == MappingPass::CachedNearest)
-        MapToQualityPalette(workspace, request.form, reducer.workers, quality);
+        MapToQualityPalette(workspace, request.form, reducer.workers, quality, cells);
     else
-        Dither(workspace, request.form, request.mapping, reducer.workers, quality);
+        Dither(workspace, request.form, request.mapping, reducer.workers, quality, cells);
     StoreColours(quality, TargetPalette(workspace, TraitsOf(request.form)));
 }
 

@@ -91,14 +91,15 @@ void PutScene(ConversionWorkspace& w, Scene scene)
 }
 
 // Runs the engine's pass for dither with the palette it found.
-void EngineMapping(ConversionWorkspace& w, ReductionForm form, WorkerThreads& workers, const Palette& palette, Dither dither)
+void EngineMapping(ConversionWorkspace& w, ReductionForm form, WorkerThreads& workers, const Palette& palette, Dither dither,
+                   PictureCells cells = {})
 {
     if (dither == Dither::None)
-        MapToQualityPalette(w, form, workers, palette);
+        MapToQualityPalette(w, form, workers, palette, cells);
     else if (dither == Dither::ErrorDiffusion)
-        MapWithErrorDiffusion(w, form, workers, palette);
+        MapWithErrorDiffusion(w, form, workers, palette, cells);
     else
-        MapWithOrderedDither(w, form, workers, palette);
+        MapWithOrderedDither(w, form, workers, palette, cells);
 }
 
 PaletteUse UseFor(Dither dither) { return dither == Dither::ErrorDiffusion ? PaletteUse::Diffused : PaletteUse::Nearest; }
@@ -130,13 +131,17 @@ TEST_P(QualityEngineMatchesReference, WithOneThreadAndWithSeveral)
         EXPECT_EQ(reference.size, TraitsOf(c.form).paletteSize);
         ReferenceQualityMapping(*w, c.form, reference, dither);
         const std::vector<std::uint8_t> expected = OutputBytes(*w);
+        // With one thread the mapping finds its cells as it meets them;
+        // with six, the picture's cells are filled first.
         for (const int parts : {1, 6}) {
             SCOPED_TRACE("dither " + std::to_string(static_cast<int>(dither)) + ", parts " + std::to_string(parts));
             WorkerThreads workers(parts);
-            const Palette engine = BuildQualityPalette(*w, c.form, workers, UseFor(dither));
+            std::vector<std::int32_t> cells;
+            const Palette engine = BuildQualityPalette(*w, c.form, workers, UseFor(dither), &cells);
             ExpectSamePalette(engine, reference);
+            EXPECT_EQ(cells.empty(), TraitsOf(c.form).indexedSource);
             w->outputPixels.AssignZeroed(1);
-            EngineMapping(*w, c.form, workers, engine, dither);
+            EngineMapping(*w, c.form, workers, engine, dither, parts > 1 ? PictureCells(cells) : PictureCells());
             EXPECT_TRUE(OutputBytes(*w) == expected);
         }
     }
@@ -189,7 +194,7 @@ TEST_P(ErrorDiffusionWalkMatchesReference, WithOneThreadAndWithSeveral)
         SCOPED_TRACE("parts " + std::to_string(parts));
         WorkerThreads workers(parts);
         w->outputPixels.AssignZeroed(1);
-        MapWithErrorDiffusion(*w, c.form, workers, palette, walk.walk);
+        MapWithErrorDiffusion(*w, c.form, workers, palette, {}, walk.walk);
         EXPECT_TRUE(OutputBytes(*w) == expected);
     }
 }
