@@ -105,6 +105,12 @@ void MapWithOrderedDither(ConversionWorkspace& workspace, ReductionForm form, Wo
                 continue;
             }
             const std::int32_t offset = offsets[static_cast<std::size_t>(base)][static_cast<std::size_t>(thresholds[static_cast<std::size_t>(x & 7)])];
+            // A threshold near the middle moves a colour by nothing where the
+            // palette is dense, and the colour keeps its nearest entry.
+            if (offset == 0) {
+                indices[x] = static_cast<std::uint8_t>(base);
+                continue;
+            }
             auto move = [&](std::uint8_t channel) { return static_cast<std::uint8_t>(std::clamp(channel + offset, 0, 255)); };
             indices[x] = static_cast<std::uint8_t>(nearest.Entry({move(colour.blue), move(colour.green), move(colour.red)}));
         }
