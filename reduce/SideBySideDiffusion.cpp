@@ -47,7 +47,11 @@ PIROKEL_SSE2_INLINE Words Target(Words light, Words error)
     return _mm_subs_epu16(_mm_adds_epu16(light, up), down);
 }
 
-PIROKEL_SSE2_INLINE Words WithSign(Words magnitude, Words below) { return _mm_sub_epi16(_mm_xor_si128(magnitude, below), below); }
+// The magnitude, negated in the lanes where negative is all ones.
+PIROKEL_SSE2_INLINE Words WithSign(Words magnitude, Words negative)
+{
+    return _mm_sub_epi16(_mm_xor_si128(magnitude, negative), negative);
+}
 
 // The parts of a pixel's damped error (Damp) that it passes on, each
 // rounded towards zero: 7/16 along the row, 3/16, 5/16 and 1/16 to the next.
@@ -84,7 +88,8 @@ struct Channels {
 
 PIROKEL_SSE2_INLINE Channels Load(const ColumnErrors& errors)
 {
-    return {_mm_loadu_si128(reinterpret_cast<const Words*>(errors.blue.data())), _mm_loadu_si128(reinterpret_cast<const Words*>(errors.green.data())),
+    return {_mm_loadu_si128(reinterpret_cast<const Words*>(errors.blue.data())),
+            _mm_loadu_si128(reinterpret_cast<const Words*>(errors.green.data())),
             _mm_loadu_si128(reinterpret_cast<const Words*>(errors.red.data()))};
 }
 PIROKEL_SSE2_INLINE void Store(ColumnErrors& errors, const Channels& value)
@@ -183,7 +188,8 @@ private:
             Store(next[x - step], {_mm_add_epi16(behind.blue, blue.behind), _mm_add_epi16(behind.green, green.behind),
                                    _mm_add_epi16(behind.red, red.behind)});
             const Channels below = Load(next[x]);
-            Store(next[x], {_mm_add_epi16(below.blue, blue.below), _mm_add_epi16(below.green, green.below), _mm_add_epi16(below.red, red.below)});
+            Store(next[x], {_mm_add_epi16(below.blue, blue.below), _mm_add_epi16(below.green, green.below),
+                            _mm_add_epi16(below.red, red.below)});
             Store(next[x + step], {blue.ahead, green.ahead, red.ahead});
         }
     }
