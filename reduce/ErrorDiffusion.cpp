@@ -28,7 +28,7 @@
 
 namespace pirokel {
 
-DiffusionTables::DiffusionTables(const SourceColours& source, const PaletteLookup& lookup)
+DiffusionTables::DiffusionTables(const PaletteLookup& lookup)
 {
     for (int entry = 0; entry < lookup.Size(); ++entry) {
         const Colour& colour = lookup.ColourOf(entry);
@@ -41,7 +41,6 @@ DiffusionTables::DiffusionTables(const SourceColours& source, const PaletteLooku
         keys[0][byte] = CellNearest::KeyOf({byte, 0, 0});
         keys[1][byte] = CellNearest::KeyOf({0, byte, 0});
         keys[2][byte] = CellNearest::KeyOf({0, 0, byte});
-        tableExact[byte] = static_cast<std::int16_t>(source.Indexed() ? lookup.ExactEntry(source.TableColour(byte)) : -1);
     }
 }
 
@@ -55,7 +54,7 @@ using Errors = std::int32_t __attribute__((vector_size(16)));
 class OneBand {
 public:
     explicit OneBand(const DiffusionInputs& inputs)
-        : m_source(inputs.source), m_lookup(inputs.lookup), m_tables(inputs.tables), m_nearest(inputs.nearest),
+        : m_source(inputs.source), m_pixels(inputs.pixels), m_tables(inputs.tables), m_nearest(inputs.nearest),
           m_current(static_cast<std::size_t>(m_source.Width() + 2)), m_next(m_current.size())
     {
     }
@@ -98,15 +97,7 @@ private:
         // rather than through current, since each pixel waits for it.
         std::int32_t carriedBlue = 0, carriedGreen = 0, carriedRed = 0;
         for (std::int64_t x = start; x != end; x += step) {
-            Colour colour;
-            int exact;
-            if constexpr (indexed) {
-                colour = m_source.TableColour(row[x]);
-                exact = m_tables.tableExact[row[x]];
-            } else {
-                colour = {row[3 * x], row[3 * x + 1], row[3 * x + 2]};
-                exact = m_lookup.ExactEntry(colour);
-            }
+            const auto [colour, exact] = m_pixels.At<indexed>(row, x);
             if (exact >= 0) {
                 indices[x] = static_cast<std::uint8_t>(exact);
                 carriedBlue = carriedGreen = carriedRed = 0;
@@ -134,7 +125,7 @@ private:
     }
 
     const SourceColours& m_source;
-    const PaletteLookup& m_lookup;
+    const SourcePixels& m_pixels;
     const DiffusionTables& m_tables;
     CellNearest& m_nearest;
     // Errors reaching the current and the next row.
@@ -162,10 +153,11 @@ void MapWithErrorDiffusion(ConversionWorkspace& workspace, ReductionForm form, W
     workspace.outputPixels.AssignForOverwrite(static_cast<std::size_t>(outputStride * height));
     std::uint8_t* output = workspace.outputPixels.WritableData();
 
-    const DiffusionTables tables(source, lookup);
+    const SourcePixels pixels(source, lookup);
+    const DiffusionTables tables(lookup);
     CellNearest nearest(lookup);
     nearest.FillCells(cells, workers);
-    const DiffusionInputs inputs{source, lookup, tables, nearest};
+    const DiffusionInputs inputs{source, pixels, tables, nearest};
     const DiffusedRow store = [&](std::int64_t y, const std::uint8_t* indices) {
         StoreIndexRow(output + y * outputStride, outputStride, indices, width, traits.packedOutput);
     };

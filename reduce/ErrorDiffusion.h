@@ -8,7 +8,7 @@
 #pragma once
 
 #include "CellNearest.h"
-#include "SourceColours.h"
+#include "SourcePixels.h"
 
 #include <algorithm>
 #include <array>
@@ -32,15 +32,13 @@ constexpr std::int32_t Damp(std::int32_t error) { return std::clamp(error * 7 / 
 
 // What both walks look up.
 struct DiffusionTables {
-    DiffusionTables(const SourceColours& source, const PaletteLookup& lookup);
+    explicit DiffusionTables(const PaletteLookup& lookup);
 
     // The light of each entry's channels, blue first.
     std::array<std::array<std::uint16_t, 4>, 256> entryLight{};
     // Each channel byte's part of a colour's cell key (CellNearest::KeyOf),
     // blue first.
     std::array<std::array<std::uint32_t, 256>, 3> keys{};
-    // For an indexed source, the entry holding each table colour, or -1.
-    std::array<std::int16_t, 256> tableExact{};
 };
 
 // What a walk gives each row it diffused (not the lead rows): its stored
@@ -49,7 +47,7 @@ using DiffusedRow = std::function<void(std::int64_t y, const std::uint8_t* indic
 
 struct DiffusionInputs {
     const SourceColours& source;
-    const PaletteLookup& lookup;
+    const SourcePixels& pixels;
     const DiffusionTables& tables;
     CellNearest& nearest;
 };

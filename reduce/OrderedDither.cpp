@@ -10,7 +10,7 @@
 #include "ReductionPathTraits.h"
 #include "CellNearest.h"
 #include "RowBands.h"
-#include "SourceColours.h"
+#include "SourcePixels.h"
 #include "SquareRoot.h"
 
 #include <algorithm>
@@ -76,34 +76,20 @@ void MapWithOrderedDither(ConversionWorkspace& workspace, ReductionForm form, Wo
             offsets[e][static_cast<std::size_t>(t)] = static_cast<std::int16_t>((2 * t - 63) * spacing[e] / amplitude);
     CellNearest nearest(lookup);
     nearest.FillCells(cells, workers);
-    // For an indexed source, each table colour's entry if it is one (-1 if
-    // not) and its nearest entry, found once.
-    std::array<std::int16_t, 256> tableExact{}, tableBase{};
+    const SourcePixels pixels(source, lookup);
+    // For an indexed source, each table colour's nearest entry, found once.
+    std::array<std::int16_t, 256> tableBase{};
     if (source.Indexed())
-        for (int i = 0; i < 256; ++i) {
-            const Colour& colour = source.TableColour(static_cast<std::uint8_t>(i));
-            tableExact[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(lookup.ExactEntry(colour));
-            tableBase[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(nearest.Entry(colour));
-        }
-    // The source's form is settled outside the walk over a row, whose
-    // colours then stay in registers.
+        for (int i = 0; i < 256; ++i)
+            tableBase[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(nearest.Entry(source.TableColour(static_cast<std::uint8_t>(i))));
     const auto mapRow = [&]<bool indexed>(const std::uint8_t* row, const std::array<std::int32_t, 8>& thresholds, std::uint8_t* indices) {
         for (std::int64_t x = 0; x < width; ++x) {
-            Colour colour;
-            int exact, base;
-            if constexpr (indexed) {
-                colour = source.TableColour(row[x]);
-                exact = tableExact[row[x]];
-                base = tableBase[row[x]];
-            } else {
-                colour = {row[3 * x], row[3 * x + 1], row[3 * x + 2]};
-                exact = lookup.ExactEntry(colour);
-                base = exact >= 0 ? exact : nearest.Entry(colour);
-            }
+            const auto [colour, exact] = pixels.At<indexed>(row, x);
             if (exact >= 0) {
                 indices[x] = static_cast<std::uint8_t>(exact);
                 continue;
             }
+            const int base = indexed ? tableBase[row[x]] : nearest.Entry(colour);
             const std::int32_t offset = offsets[static_cast<std::size_t>(base)][static_cast<std::size_t>(thresholds[static_cast<std::size_t>(x & 7)])];
             // A threshold near the middle moves a colour by nothing where the
             // palette is dense, and the colour keeps its nearest entry.

@@ -48,10 +48,9 @@ public:
     }
 
 private:
-    // Without the second point, the search ends sooner and its second
-    // distance is only an upper bound.
     // Walks from start: a point nearer than it, or as near with a lower
-    // index, is found instead.
+    // index, is found instead. Without the second point, the search ends
+    // sooner and its second distance is only an upper bound.
     template <bool withSecond>
     Found Walk(const Lab& lab, Found start) const;
     static constexpr Found unfound{0, std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::max()};

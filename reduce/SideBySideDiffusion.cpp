@@ -104,7 +104,7 @@ using Lanes = std::make_integer_sequence<int, sideBySideBands>;
 class SideBySide {
 public:
     SideBySide(const DiffusionInputs& inputs, std::span<const std::int64_t> bands)
-        : m_source(inputs.source), m_lookup(inputs.lookup), m_tables(inputs.tables), m_nearest(inputs.nearest),
+        : m_source(inputs.source), m_pixels(inputs.pixels), m_tables(inputs.tables), m_nearest(inputs.nearest),
           m_lanes(static_cast<int>(bands.size())), m_current(static_cast<std::size_t>(m_source.Width() + 2)),
           m_next(m_current.size())
     {
@@ -201,16 +201,7 @@ private:
     {
         if ((active >> lane & 1) == 0)
             return;
-        const std::uint8_t* row = m_rows[lane];
-        Colour colour;
-        int exact;
-        if constexpr (indexed) {
-            colour = m_source.TableColour(row[x]);
-            exact = m_tables.tableExact[row[x]];
-        } else {
-            colour = {row[3 * x], row[3 * x + 1], row[3 * x + 2]};
-            exact = m_lookup.ExactEntry(colour);
-        }
+        const auto [colour, exact] = m_pixels.At<indexed>(m_rows[lane], x);
         if (exact >= 0) {
             m_indexRows[lane][x] = static_cast<std::uint8_t>(exact);
             return;
@@ -252,7 +243,7 @@ private:
     }
 
     const SourceColours& m_source;
-    const PaletteLookup& m_lookup;
+    const SourcePixels& m_pixels;
     const DiffusionTables& m_tables;
     CellNearest& m_nearest;
     const int m_lanes;
