@@ -29,9 +29,6 @@ class CellNearest {
 public:
     explicit CellNearest(const PaletteLookup& lookup);
 
-    // The bits of a key that give a colour's place in its cell.
-    static constexpr unsigned placeBits = 6;
-
     int Entry(const Colour& colour) { return EntryOfKey(KeyOf(colour)); }
     // Fills these cells (QualityBinOf) now, the threads sharing them out.
     void FillCells(std::span<const std::int32_t> cells, WorkerThreads& workers);
@@ -45,25 +42,19 @@ public:
     }
     int EntryOfKey(std::uint32_t key)
     {
-        const std::uint8_t* block = BlockOf(key >> placeBits);
-        return block ? block[key & (blockSize - 1)] : OnItsOwn(key);
-    }
-    // The entries of a cell's colours, by their place (a key's low bits);
-    // null while another thread is filling them, when OnItsOwn finds a
-    // colour's entry.
-    const std::uint8_t* BlockOf(std::uint32_t cell)
-    {
+        const std::uint32_t cell = key >> placeBits;
         std::uint32_t block = m_cells[cell].load(std::memory_order_acquire);
         if (block >= claimed) [[unlikely]] {
             block = Fill(static_cast<int>(cell));
             if (block == claimed)
-                return nullptr;
+                return OnItsOwn(key);
         }
-        return &m_blocks[std::size_t{block} * blockSize];
+        return m_blocks[std::size_t{block} * blockSize + (key & (blockSize - 1))];
     }
-    int OnItsOwn(std::uint32_t key) const;
 
 private:
+    // The bits of a key that give a colour's place in its cell.
+    static constexpr unsigned placeBits = 6;
     // A cell holds unknown, claimed, or the index of its block; blocks
     // 0 to 255 hold one entry each, the cells' own blocks follow.
     static constexpr std::uint32_t unknown = 0xFFFFFFFF;
@@ -82,6 +73,8 @@ private:
     // Fills an unknown cell and returns its block, or claimed when another
     // thread is filling it.
     std::uint32_t Fill(int cell);
+    // A colour's entry, found without its cell's block.
+    int OnItsOwn(std::uint32_t key) const;
 
     const PaletteLookup& m_lookup;
     std::vector<std::atomic<std::uint32_t>> m_cells;
